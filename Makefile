@@ -1,0 +1,66 @@
+# The whole set-up on Debian 12: `make run` starts Vozelim, `make test` runs every test.
+BUILD_DIR ?= build/release
+SANITIZE_DIR ?= build/sanitize
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+BUILD_PACKAGES := build-essential cmake ninja-build pkg-config \
+	qt6-base-dev qt6-websockets-dev qt6-multimedia-dev libgl-dev \
+	libespeak-ng-dev espeak-ng-data libmpg123-dev
+RUNTIME_PACKAGES := fonts-noto-color-emoji qt6-qpa-plugins \
+	gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev \
+	sox lame openssl g++-mingw-w64-x86-64-posix
+
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+# Installs only what is missing, so a ready machine starts at once.
+define install_packages
+	@missing=""; for p in $(1); do \
+		dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' \
+			|| missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+		echo "Installing:$$missing"; \
+		$(SUDO) apt-get update -q && \
+		DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q $$missing; \
+	fi
+endef
+
+.PHONY: run build test deps test-deps bench format check-format clean
+
+deps:
+	$(call install_packages,$(BUILD_PACKAGES) $(RUNTIME_PACKAGES))
+
+test-deps:
+	$(call install_packages,$(BUILD_PACKAGES) $(RUNTIME_PACKAGES) $(TEST_PACKAGES))
+
+build: deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOZELIM_TESTS=OFF
+	cmake --build $(BUILD_DIR) --target vozelim -j $(JOBS)
+
+run: build
+	./$(BUILD_DIR)/vozelim
+
+test: test-deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOZELIM_TESTS=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOZELIM_TESTS=ON \
+		-DVOZELIM_SANITIZE=ON
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1 \
+		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ctest --output-on-failure -j $(JOBS)
+
+bench: test-deps
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOZELIM_TESTS=OFF \
+		-DVOZELIM_BENCH=ON
+	cmake --build build/bench -j $(JOBS)
+	for b in build/bench/bench/bench_*; do $$b; done
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i --style=file
+
+clean:
+	rm -rf build

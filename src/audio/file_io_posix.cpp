@@ -1,0 +1,1 @@
+#include "audio/file_io.h"

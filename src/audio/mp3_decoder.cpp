@@ -1,0 +1,1 @@
+#include "audio/mp3_decoder.h"

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace vozelim {
+
+// Every failure of the WAV reader and writer; what() is a UTF-8 description.
+class WavError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct WavFormat {
+    int channels = 1;
+    int sample_width = 2;  // bytes per sample, 1 to 4
+    int sample_rate = 0;   // frames per second
+};
+
+// A PCM WAV held in memory (for example the audio of an online service): its format and
+// the bytes of its data chunk, pointing into the buffer that was parsed.
+struct WavView {
+    WavFormat format;
+    const std::uint8_t* data = nullptr;
+    std::size_t data_size = 0;  // whole frames only
+};
+
+// Parses a RIFF/WAVE PCM file held in memory. Throws WavError when it is not one.
+WavView parse_wav(const std::uint8_t* bytes, std::size_t size);
+
+// True when the bytes begin like a RIFF/WAVE file.
+bool looks_like_wav(const std::uint8_t* bytes, std::size_t size);
+
+// Writes `path` as a PCM WAV file with the given format and sample bytes (little-endian,
+// interleaved). The file is written beside `path` under a new name and renamed over it
+// when complete: on failure an existing file is left as it was and nothing stays behind.
+// Throws WavError.
+void write_wav(const std::string& path, const WavFormat& format, const std::uint8_t* data,
+               std::size_t size);
+
+// Creates `path`'s folder and every missing folder above it. Throws WavError.
+void create_parent_folders(const std::string& path);
+
+}  // namespace vozelim

@@ -1,0 +1,1 @@
+#include "engines/tts_worker.h"
