@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <stdexcept>
+#include <string>
+
+class QNetworkAccessManager;
+class QNetworkRequest;
+
+namespace vozelim {
+
+// An answer of the server, whatever its status.
+struct HttpResponse {
+    int status = 0;
+    std::string reason;  // the status line's reason phrase
+    QByteArray body;     // read whole
+    QList<QPair<QByteArray, QByteArray>> headers;
+
+    // The first header of that name (compared without regard to case), or empty.
+    QByteArray header(const QByteArray& name) const;
+};
+
+// The exchange did not produce an answer. what() never contains the request's URL or
+// query (an API key may travel there).
+class HttpTransportError : public std::runtime_error {
+public:
+    enum class Kind {
+        unreachable,  // name resolution, connection, TLS
+        timed_out,    // a wait on the connection exceeded its limit
+        other,
+    };
+    HttpTransportError(Kind kind, const std::string& description)
+        : std::runtime_error(description), _kind(kind) {}
+    Kind kind() const { return _kind; }
+
+private:
+    Kind _kind;
+};
+
+// Sends one request and runs a local event loop on the calling thread until it ends.
+// `timeout_ms` bounds each wait on the connection (connecting, sending, receiving), not the
+// exchange as a whole. Throws HttpTransportError when no answer arrives.
+HttpResponse http_exchange(QNetworkAccessManager& network, QNetworkRequest request,
+                           const QByteArray& method, const QByteArray& body, int timeout_ms);
+
+}  // namespace vozelim
