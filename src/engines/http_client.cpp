@@ -1,0 +1,144 @@
+#include "engines/http_client.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslError>
+#include <QStringList>
+#include <QUrl>
+#include <memory>
+
+namespace vozelim {
+namespace {
+
+using Error = QNetworkReply::NetworkError;
+using Kind = HttpTransportError::Kind;
+
+// Qt's error strings often quote the whole request URL, query included; an API key may
+// travel there. Everything from the first appearance of the URL on is dropped, and the
+// query is removed wherever else it still shows.
+QString without_url(QString text, const QUrl& url) {
+    const QString scheme = url.scheme() + QStringLiteral("://");
+    const qsizetype at = scheme.size() > 3 ? text.indexOf(scheme, 0, Qt::CaseInsensitive) : -1;
+    if (at >= 0)
+        text.truncate(at);
+    const QString query = url.query(QUrl::FullyEncoded);
+    if (!query.isEmpty()) {
+        text.remove(query);
+        text.remove(url.query(QUrl::FullyDecoded));
+    }
+    return text.trimmed();
+}
+
+bool is_transport_error(Error error) {
+    const int code = static_cast<int>(error);
+    // 1-99: connection layer; 101-199: proxy. Content, protocol and server errors come
+    // with an HTTP status and are answers.
+    return code >= 1 && code < 200;
+}
+
+Kind kind_of(Error error) {
+    switch (error) {
+        case Error::TimeoutError:
+        // We never abort a reply ourselves: a cancel is the transfer time-out.
+        case Error::OperationCanceledError:
+            return Kind::timed_out;
+        case Error::HostNotFoundError:
+        case Error::ConnectionRefusedError:
+        case Error::RemoteHostClosedError:
+        case Error::SslHandshakeFailedError:
+        case Error::TemporaryNetworkFailureError:
+        case Error::NetworkSessionFailedError:
+        case Error::UnknownNetworkError:
+        case Error::ProxyConnectionRefusedError:
+        case Error::ProxyConnectionClosedError:
+        case Error::ProxyNotFoundError:
+        case Error::ProxyTimeoutError:
+            return Kind::unreachable;
+        default:
+            return Kind::other;
+    }
+}
+
+QString describe(Error error, const QString& host, const QStringList& tls_errors,
+                 const QString& qt_text) {
+    switch (error) {
+        case Error::HostNotFoundError:
+            return QStringLiteral("servidor não encontrado: %1").arg(host);
+        case Error::ConnectionRefusedError:
+            return QStringLiteral("conexão recusada por %1").arg(host);
+        case Error::RemoteHostClosedError:
+            return QStringLiteral("conexão encerrada por %1").arg(host);
+        case Error::SslHandshakeFailedError:
+            return tls_errors.isEmpty()
+                       ? QStringLiteral("falha de TLS com %1").arg(host)
+                       : QStringLiteral("falha de TLS com %1: %2").arg(host, tls_errors.join("; "));
+        case Error::TimeoutError:
+        case Error::OperationCanceledError:
+            return QStringLiteral("tempo esgotado aguardando %1").arg(host);
+        default:
+            break;
+    }
+    const QString code = QString::number(static_cast<int>(error));
+    return qt_text.isEmpty()
+               ? QStringLiteral("erro de rede %1 com %2").arg(code, host)
+               : QStringLiteral("erro de rede %1 com %2: %3").arg(code, host, qt_text);
+}
+
+}  // namespace
+
+QByteArray HttpResponse::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+HttpResponse http_exchange(QNetworkAccessManager& network, QNetworkRequest request,
+                           const QByteArray& method, const QByteArray& body, int timeout_ms) {
+    request.setTransferTimeout(timeout_ms);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    // Qt decodes only what it advertised itself; a caller's own Accept-Encoding would
+    // bring back compressed bodies that nobody undoes.
+    request.setRawHeader("Accept-Encoding", QByteArray());
+
+    const std::unique_ptr<QNetworkReply> reply(
+        method == "GET" && body.isEmpty() ? network.get(request)
+                                          : network.sendCustomRequest(request, method, body));
+    QStringList tls_errors;
+    QObject::connect(reply.get(), &QNetworkReply::sslErrors,
+                     [&tls_errors](const QList<QSslError>& errors) {
+                         for (const QSslError& e : errors)
+                             tls_errors << e.errorString();
+                     });
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+
+    const Error error = reply->error();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (error == Error::NoError || (status.isValid() && !is_transport_error(error))) {
+        HttpResponse response;
+        response.status = status.toInt();
+        response.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute)
+                              .toByteArray()
+                              .toStdString();
+        response.body = reply->readAll();
+        response.headers = reply->rawHeaderPairs();
+        return response;
+    }
+    const QUrl& url = request.url();
+    const QString description =
+        describe(error, url.host(), tls_errors, without_url(reply->errorString(), url));
+    throw HttpTransportError(kind_of(error), description.toStdString());
+}
+
+}  // namespace vozelim
