@@ -9,7 +9,7 @@ namespace vozelim {
 
 // Every failure of the WAV reader and writer; what() is a UTF-8 description.
 class WavError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "audio/wav_io.h"
+
+namespace vozelim {
+
+// Reads the frames of a PCM WAV file in blocks, so that a long file never has to be held
+// in memory.
+class WavReader {
+  public:
+    // Opens `path` and reads its header. Throws WavError.
+    explicit WavReader(const std::string& path);
+
+    const WavFormat& format() const { return format_; }
+    std::size_t frame_size() const { return frame_size_; }
+    // The whole frames the file holds: those its data chunk declares, or fewer when the
+    // file ends sooner.
+    std::uint64_t frame_count() const { return frame_count_; }
+
+    // Reads up to `max_frames` whole frames into `out`; returns 0 at the end. Throws WavError.
+    std::size_t read_frames(std::uint8_t* out, std::size_t max_frames);
+
+  private:
+    struct Closer {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+
+    std::string path_;
+    std::unique_ptr<std::FILE, Closer> file_;
+    WavFormat format_;
+    std::size_t frame_size_ = 0;
+    std::uint64_t frame_count_ = 0;
+    std::uint64_t frames_left_ = 0;
+};
+
+}  // namespace vozelim
