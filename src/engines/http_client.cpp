@@ -125,7 +125,7 @@ HttpResponse http_exchange(QNetworkAccessManager& network, QNetworkRequest reque
 
     const Error error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (error == Error::NoError || (status.isValid() && !is_transport_error(error))) {
+    if (status.isValid() && !is_transport_error(error)) {
         HttpResponse response;
         response.status = status.toInt();
         response.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute)
@@ -136,6 +136,11 @@ HttpResponse http_exchange(QNetworkAccessManager& network, QNetworkRequest reque
         return response;
     }
     const QUrl& url = request.url();
+    if (error == Error::NoError) {
+        throw HttpTransportError(
+            Kind::other,
+            QStringLiteral("resposta sem status HTTP de %1").arg(url.host()).toStdString());
+    }
     const QString description =
         describe(error, url.host(), tls_errors, without_url(reply->errorString(), url));
     throw HttpTransportError(kind_of(error), description.toStdString());

@@ -1,0 +1,169 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "engines/http_client.h"
+#include "support/local_http_server.h"
+#include "support/self_signed_tls.h"
+
+namespace vozelim {
+namespace {
+
+using test::LocalHttpServer;
+using test::ScriptedReply;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// What would leak if an error text quoted the request URL.
+const char kSecret[] = "S3CR3T-k3y";
+
+QNetworkRequest request_to(const QString& base) {
+    return QNetworkRequest(QUrl(base + "/v1/voices?key=" + kSecret));
+}
+
+HttpTransportError transport_error(const QString& base, int timeout_ms = 5000) {
+    QNetworkAccessManager network;
+    try {
+        http_exchange(network, request_to(base), "GET", {}, timeout_ms);
+    } catch (const HttpTransportError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "an answer arrived from " << base.toStdString();
+    return HttpTransportError(HttpTransportError::Kind::other, "");
+}
+
+TEST(HttpExchange, SendsMethodHeadersAndBodyAndReturnsTheAnswerWhole) {
+    LocalHttpServer server;
+    ScriptedReply reply = ScriptedReply::json(200, "OK", QByteArray(100000, 'x'));
+    reply.headers.emplaceBack("X-Extra", "yes");
+    server.enqueue(reply);
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(server.base_url() + "/v1/text:synthesize?key=abc"));
+    request.setRawHeader("Content-Type", "application/json; charset=utf-8");
+
+    const HttpResponse response =
+        http_exchange(network, request, "POST", "{\"a\": \"\\u00e7\"}", 5000);
+
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.reason, "OK");
+    EXPECT_EQ(response.body, QByteArray(100000, 'x'));
+    EXPECT_EQ(response.header("x-extra"), "yes");
+    EXPECT_EQ(response.header("Missing"), QByteArray());
+    const std::vector<test::RecordedRequest> requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const test::RecordedRequest& seen = requests[0];
+    EXPECT_EQ(seen.method, "POST");
+    EXPECT_EQ(seen.path, "/v1/text:synthesize");
+    EXPECT_EQ(seen.query, "key=abc");
+    EXPECT_EQ(seen.header("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_EQ(seen.body, "{\"a\": \"\\u00e7\"}");
+}
+
+TEST(HttpExchange, GetSendsNoBody) {
+    LocalHttpServer server;
+    server.enqueue(ScriptedReply::json(200, "OK", "{}"));
+    QNetworkAccessManager network;
+    http_exchange(network, request_to(server.base_url()), "GET", {}, 5000);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].method, "GET");
+    EXPECT_EQ(server.requests()[0].body, QByteArray());
+    EXPECT_EQ(server.requests()[0].header_count("Content-Length"), 0);
+}
+
+TEST(HttpExchange, ErrorStatusesAndRedirectsAreAnswers) {
+    struct Case {
+        int status;
+        QByteArray reason;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {400, "Bad Request", "{\"error\": {\"code\": 400}}"},
+        {401, "Unauthorized", "no"},
+        {403, "Forbidden", "{\"error\": {\"code\": 403}}"},
+        {404, "Not Found", ""},
+        {429, "Too Many Requests", "slow down"},
+        {500, "Internal Server Error", ""},
+        {503, "Service Unavailable", "later"},
+        {302, "Found", ""},
+    };
+    LocalHttpServer server;
+    QNetworkAccessManager network;
+    for (const Case& c : cases) {
+        ScriptedReply reply = ScriptedReply::json(c.status, c.reason, c.body);
+        reply.headers.emplaceBack("Location", "http://127.0.0.1:1/elsewhere");
+        server.enqueue(reply);
+        const HttpResponse response =
+            http_exchange(network, request_to(server.base_url()), "GET", {}, 5000);
+        EXPECT_EQ(response.status, c.status);
+        EXPECT_EQ(response.reason, c.reason.toStdString());
+        EXPECT_EQ(response.body, c.body) << c.status;
+    }
+    EXPECT_EQ(server.requests().size(), std::size(cases));
+}
+
+TEST(HttpExchange, CallersEncodingsGiveWayToTheOnesQtUndoes) {
+    LocalHttpServer server;
+    const QByteArray text = QByteArray("compressible ").repeated(200);
+    ScriptedReply reply = ScriptedReply::json(200, "OK", qCompress(text).mid(4));
+    reply.headers.emplaceBack("Content-Encoding", "deflate");
+    server.enqueue(reply);
+    QNetworkAccessManager network;
+    QNetworkRequest request = request_to(server.base_url());
+    request.setRawHeader("Accept-Encoding", "compress");
+
+    const HttpResponse response = http_exchange(network, request, "GET", {}, 5000);
+
+    EXPECT_EQ(response.body, text);
+    const QByteArray advertised = server.requests().at(0).header("Accept-Encoding").value_or("");
+    EXPECT_THAT(advertised.toStdString(), HasSubstr("deflate"));
+    EXPECT_THAT(advertised.toStdString(), Not(HasSubstr("compress")));
+}
+
+TEST(HttpExchange, ServiceOutOfReachIsUnreachableWithoutTheUrl) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    LocalHttpServer tls_server(test::self_signed_tls(folder.path()));
+    LocalHttpServer closing_server;
+    closing_server.set_handler([](const test::RecordedRequest&) { return ScriptedReply::close(); });
+
+    const struct {
+        QString base;
+        std::string mentions;
+    } cases[] = {
+        {QStringLiteral("http://127.0.0.1:%1").arg(test::closed_port()), "recusada"},
+        {closing_server.base_url(), "encerrada"},
+        {tls_server.base_url(), "TLS"},
+        {QStringLiteral("http://no-such-host.invalid"), "no-such-host.invalid"},
+    };
+    for (const auto& c : cases) {
+        const HttpTransportError error = transport_error(c.base);
+        EXPECT_EQ(error.kind(), HttpTransportError::Kind::unreachable) << error.what();
+        EXPECT_THAT(error.what(), HasSubstr(c.mentions));
+        EXPECT_THAT(error.what(), Not(HasSubstr(kSecret)));
+        EXPECT_THAT(error.what(), Not(HasSubstr("/v1/voices")));
+    }
+    EXPECT_EQ(tls_server.requests().size(), 0u);
+}
+
+TEST(HttpExchange, OtherFailuresAreDescribedWithoutTheUrl) {
+    const HttpTransportError error = transport_error("gopher://127.0.0.1");
+    EXPECT_EQ(error.kind(), HttpTransportError::Kind::other);
+    EXPECT_THAT(error.what(), HasSubstr("gopher"));
+    EXPECT_THAT(error.what(), Not(HasSubstr(kSecret)));
+}
+
+TEST(HttpExchange, ServerThatNeverAnswersTimesOut) {
+    LocalHttpServer server;
+    server.enqueue(ScriptedReply::hang());
+    const HttpTransportError error = transport_error(server.base_url(), 300);
+    EXPECT_EQ(error.kind(), HttpTransportError::Kind::timed_out);
+    EXPECT_THAT(error.what(), Not(HasSubstr(kSecret)));
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+}  // namespace
+}  // namespace vozelim
