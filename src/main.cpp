@@ -1,1 +1,30 @@
-int main() { return 0; }
+#include <QApplication>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+
+#include "window/app.h"
+#include "window/app_services.h"
+
+int main() {
+    // The program reads no command line: Qt gets a fixed one.
+    int argc = 1;
+    char program_name[] = "vozelim";
+    char* argv[] = {program_name, nullptr};
+    QApplication application(argc, argv);
+
+    auto* root = new QWidget;
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    new vozelim::App(root, vozelim::default_app_services());
+    root->setMinimumSize(820, 560);
+    // The loop ends when the window is destroyed, not merely hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(root, &QObject::destroyed, &application, &QCoreApplication::quit);
+    root->show();
+    const int status = QApplication::exec();
+
+    // The worker threads are detached and may be in the middle of a synthesis: ending at
+    // once keeps static destructors from running under them.
+    std::fflush(nullptr);
+    std::_Exit(status);
+}

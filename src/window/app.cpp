@@ -1,1 +1,106 @@
 #include "window/app.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QWidget>
+#include <exception>
+
+namespace vozelim {
+
+App::App(QWidget* root_window, AppServices services)
+    : QObject(root_window), _services(std::move(services)), root(root_window) {
+    root->setWindowTitle(QStringLiteral("Vozelim - por Equipe Vozelim"));
+    ui_events = std::make_shared<UiEventQueue>();
+    worker = _services.local_worker(ui_events);
+    google_worker = _services.google_worker(ui_events);
+    edge_worker = _services.edge_worker(ui_events);
+    for (const auto& profile : AUDIO_PROFILES)
+        profile_map.emplace(profile.label, profile);
+    out_dir_var.set(QDir::toNativeSeparators(QDir::currentPath()).toStdString());
+    _build_ui();
+    _bind_events();
+    provider_var.observe([this] { _run_action([this] { _switch_provider(provider_var.get()); }); });
+    _switch_provider(kLocalProvider);
+    _pump.setSingleShot(true);
+    connect(&_pump, &QTimer::timeout, this, &App::_poll_events);
+    _pump.start(100);
+}
+
+App::~App() = default;
+
+void App::_bind_events() {
+    root->installEventFilter(this);
+    connect(lang_combo, &QComboBox::activated, this,
+            [this] { _run_action([this] { _apply_selected_language(language_var.get()); }); });
+}
+
+bool App::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == root && event->type() == QEvent::Close) {
+        event->accept();
+        _on_close();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void App::_on_close() {
+    try {
+        worker->submit("quit");
+        google_worker->submit("quit");
+        edge_worker->submit("quit");
+    } catch (...) {
+        // The window goes away all the same; the workers die with the process.
+    }
+    root->deleteLater();
+}
+
+void App::_poll_events() {
+    const auto contain = [this](const std::string& description) {
+        try {
+            _set_busy(false);
+        } catch (...) {
+        }
+        status_var.set("Erro interno: " + description);
+    };
+    while (auto event = ui_events->try_pop()) {
+        try {
+            _handle_event(*event);
+        } catch (const std::exception& e) {
+            contain(e.what());
+        } catch (...) {
+            contain("");
+        }
+    }
+    _pump.start(100);
+}
+
+void App::_handle_event(const UiEvent& event) {
+    const std::string& type = event.type;
+    if (type == "fatal") {
+        _on_fatal(event);
+    } else if (type == "voices") {
+        _on_voices(event);
+    } else if (type == "google_voices") {
+        _on_google_voices(event);
+    } else if (type == "edge_voices") {
+        _on_edge_voices(event);
+    } else if (type == "google_preview") {
+        _on_google_preview(event);
+    } else if (type == "saved") {
+        _on_saved(event);
+    } else if (type == "google_error") {
+        _on_google_error(event);
+    } else if (type == "error") {
+        _on_error(event);
+    }
+}
+
+void App::_run_action(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (...) {
+    }
+}
+
+}  // namespace vozelim

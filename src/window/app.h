@@ -1,1 +1,161 @@
 #pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/audio_profile.h"
+#include "common/voice_info.h"
+#include "engines/ui_event.h"
+#include "engines/worker.h"
+#include "window/app_services.h"
+#include "window/observable.h"
+#include "window/ordered_map.h"
+#include "window/pending_request.h"
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+
+namespace vozelim {
+
+inline constexpr const char* kLocalProvider = "Local (Windows)";
+inline constexpr const char* kEdgeProvider = "Edge (Online Gratuito)";
+inline constexpr const char* kGoogleProvider = "Google (Online)";
+
+// The window's controller: owns the workers, every piece of window state and the
+// outstanding requests, and pumps the workers' events on the GUI thread. It is a child
+// of the window it fills and lives as long as that window.
+//
+// The methods are public so that tests can drive each step directly.
+class App : public QObject {
+    Q_OBJECT
+
+  private:
+    // First, so that the workers can be made from it.
+    AppServices _services;
+
+  public:
+    App(QWidget* root, AppServices services);
+    ~App() override;
+
+    QWidget* root;
+    std::shared_ptr<UiEventQueue> ui_events;
+    std::unique_ptr<CommandSink> worker;
+    std::unique_ptr<CommandSink> google_worker;
+    std::unique_ptr<CommandSink> edge_worker;
+
+    OrderedMap<VoiceInfo> voice_map;
+    std::map<std::string, AudioProfile> profile_map;
+    std::map<std::string, std::vector<GoogleVoiceInfo>> google_voices_by_lang;
+    OrderedMap<std::string> google_voice_map;
+    std::map<std::string, std::vector<EdgeVoiceInfo>> edge_voices_by_lang;
+    OrderedMap<std::string> edge_voice_map;
+
+    Observable<std::string> provider_var{kLocalProvider};
+    Observable<std::string> google_key_var;
+    Observable<std::string> language_var;
+    Observable<std::string> voice_label_var;
+    Observable<std::string> profile_label_var{AUDIO_PROFILES[0].label};
+    // Slider positions; the speed is taken as the whole part at request time.
+    Observable<double> rate_var{180.0};
+    Observable<double> volume_var{1.0};
+    Observable<bool> normalize_var{true};
+    Observable<std::string> out_dir_var;
+    Observable<std::string> filename_var{"tts.wav"};
+    Observable<std::string> status_var{"Carregando vozes..."};
+
+    std::map<std::string, PendingSave> _pending_saves;
+    std::map<std::string, PendingPreview> _pending_previews;
+
+    QComboBox* provider_combo = nullptr;
+    QPushButton* btn_reload_online = nullptr;
+    QWidget* google_row = nullptr;
+    QLineEdit* google_key_entry = nullptr;
+    QWidget* lang_row = nullptr;
+    QComboBox* lang_combo = nullptr;
+    QComboBox* voice_combo = nullptr;
+    QPushButton* btn_manage = nullptr;
+    QPushButton* btn_reload_local = nullptr;
+    QComboBox* profile_combo = nullptr;
+    QPlainTextEdit* text = nullptr;
+    QPushButton* btn_speak = nullptr;
+    QPushButton* btn_wav = nullptr;
+    QPushButton* btn_echolink = nullptr;
+    QPushButton* btn_svxlink = nullptr;
+
+    // Shell and pump.
+    void _bind_events();
+    void _on_close();
+    void _poll_events();
+    void _handle_event(const UiEvent& event);
+
+    // Layout and busy state.
+    void _build_ui();
+    void _set_busy(bool busy);
+    void _choose_folder();
+    void _open_voice_settings();
+
+    // Providers and voice lists.
+    void _switch_provider(const std::string& provider);
+    void _reload_voices();
+    void _reload_google_voices();
+    void _reload_edge_voices();
+    void _reload_online_voices();
+    void _apply_selected_language(const std::string& code);
+    void _apply_google_language(const std::string& code);
+    void _apply_edge_language(const std::string& code);
+    std::string _get_voice_id() const;
+    std::string _get_language_code() const;
+    void _on_voices(const UiEvent& event);
+    void _on_google_voices(const UiEvent& event);
+    void _on_edge_voices(const UiEvent& event);
+    void _on_google_error(const UiEvent& event);
+
+    // Requests.
+    std::string _get_text() const;
+    void _speak();
+    void _save_wav();
+    void _save_preset(const std::string& key);
+    void _save_with_profile(const AudioProfile& profile, const std::string& filename);
+    std::string _build_dest_path(const std::string& filename) const;
+
+    // Completion and playback.
+    void _on_fatal(const UiEvent& event);
+    void _on_google_preview(const UiEvent& event);
+    void _on_saved(const UiEvent& event);
+    void _on_error(const UiEvent& event);
+    void _play_audio(const std::string& path);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void _offer_voices(const std::vector<std::string>& labels);
+    // Keeps the local provider's actions off once its engine has failed to start.
+    void _apply_local_engine_lock();
+    std::optional<std::string> _create_temp_wav() const;
+    // Sends a preview ("preview") or a save ("save") to the selected provider's worker.
+    void _submit_request(const std::string& purpose, const std::string& request_id,
+                         const std::string& content, const std::string& temp_path,
+                         int google_sample_rate);
+    void _schedule_preview_cleanup(const std::string& path);
+    SoundPlayer& _player();
+    // User actions end quietly where they fail; nothing may escape into Qt's signal code.
+    static void _run_action(const std::function<void()>& action);
+
+    QTimer _pump;
+    std::unique_ptr<SoundPlayer> _sound_player;
+    bool _local_engine_down = false;
+};
+
+// The first row of AUDIO_PROFILES with this key; the first row when none has it.
+const AudioProfile& _profile_by_key(const std::string& key);
+
+}  // namespace vozelim

@@ -1,0 +1,342 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStringList>
+#include <initializer_list>
+
+#include "window/app.h"
+#include "window/bindings.h"
+#include "window/bullet_password_style.h"
+
+namespace vozelim {
+namespace {
+
+constexpr int kGap = 8;
+
+QString qs(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// A row of the main frame; the gap above it belongs to the row, so that a hidden row
+// takes no room at all.
+QHBoxLayout* add_row(QGridLayout* grid, QWidget* row, int index, int gap_above, int gap_below = 0) {
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, gap_above, 0, gap_below);
+    layout->setSpacing(0);
+    grid->addWidget(row, index, 0);
+    return layout;
+}
+
+QLabel* make_label(QWidget* parent, const char* text) {
+    auto* label = new QLabel(qs(text), parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAccessibleName(label->text());
+    return label;
+}
+
+QPushButton* make_button(QWidget* parent, const char* text, const char* object_name) {
+    auto* button = new QPushButton(qs(text), parent);
+    button->setAccessibleName(button->text());
+    button->setObjectName(QString::fromLatin1(object_name));
+    return button;
+}
+
+// A read-only drop-down list `chars` characters wide; `stretch` lets it take the row's
+// extra width instead.
+QComboBox* make_combo(QWidget* parent, QLabel* label, int chars, bool stretch,
+                      const char* object_name) {
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(false);
+    combo->setMinimumContentsLength(chars);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setSizePolicy(stretch ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    combo->setAccessibleName(label->text());
+    combo->setObjectName(QString::fromLatin1(object_name));
+    label->setBuddy(combo);
+    return combo;
+}
+
+QLineEdit* make_entry(QWidget* parent, QLabel* label, const char* object_name) {
+    auto* entry = new QLineEdit(parent);
+    entry->setAccessibleName(label->text());
+    entry->setObjectName(QString::fromLatin1(object_name));
+    label->setBuddy(entry);
+    return entry;
+}
+
+QSlider* make_slider(QWidget* parent, QLabel* label, const char* object_name) {
+    auto* slider = new QSlider(Qt::Horizontal, parent);
+    slider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    slider->setAccessibleName(label->text());
+    slider->setObjectName(QString::fromLatin1(object_name));
+    label->setBuddy(slider);
+    return slider;
+}
+
+}  // namespace
+
+void App::_build_ui() {
+    auto* cell = new QGridLayout(root);
+    cell->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new QWidget(root);
+    cell->addWidget(frame, 0, 0);
+    auto* grid = new QGridLayout(frame);
+    grid->setContentsMargins(10, 10, 10, 10);
+    grid->setSpacing(0);
+    grid->setColumnStretch(0, 1);
+
+    // 0: provider.
+    auto* provider_row = new QWidget(frame);
+    auto* row = add_row(grid, provider_row, 0, 0);
+    auto* label = make_label(provider_row, "Fonte:");
+    provider_combo = make_combo(provider_row, label, 22, false, "provider_combo");
+    provider_combo->addItems({qs(kLocalProvider), qs(kEdgeProvider), qs(kGoogleProvider)});
+    bind_combo(provider_combo, provider_var, this);
+    btn_reload_online = make_button(provider_row, "⟳ Atualizar online", "btn_reload_online");
+    row->addWidget(label);
+    row->addSpacing(kGap);
+    row->addWidget(provider_combo);
+    row->addStretch(1);
+    row->addSpacing(12);
+    row->addWidget(btn_reload_online);
+
+    // 1: Google API key.
+    google_row = new QWidget(frame);
+    google_row->setObjectName(QStringLiteral("google_row"));
+    row = add_row(grid, google_row, 1, kGap);
+    label = make_label(google_row, "🔑 API key:");
+    google_key_entry = make_entry(google_row, label, "google_key_entry");
+    google_key_entry->setEchoMode(QLineEdit::Password);
+    auto* bullet_style = new BulletPasswordStyle(google_key_entry->style()->name());
+    bullet_style->setParent(google_key_entry);
+    google_key_entry->setStyle(bullet_style);
+    bind_line_edit(google_key_entry, google_key_var, this);
+    auto* btn_load_google = make_button(google_row, "☁ Carregar vozes", "btn_load_google");
+    row->addWidget(label);
+    row->addSpacing(kGap);
+    row->addWidget(google_key_entry, 1);
+    row->addSpacing(kGap);
+    row->addWidget(btn_load_google);
+
+    // 2: language.
+    lang_row = new QWidget(frame);
+    lang_row->setObjectName(QStringLiteral("lang_row"));
+    row = add_row(grid, lang_row, 2, kGap);
+    label = make_label(lang_row, "🌐 Idioma:");
+    lang_combo = make_combo(lang_row, label, 18, false, "lang_combo");
+    bind_combo(lang_combo, language_var, this);
+    row->addWidget(label);
+    row->addSpacing(kGap);
+    row->addWidget(lang_combo);
+    row->addStretch(1);
+
+    // 3: voice.
+    auto* voice_row = new QWidget(frame);
+    row = add_row(grid, voice_row, 3, 0);
+    label = make_label(voice_row, "🎙 Voz:");
+    voice_combo = make_combo(voice_row, label, 20, true, "voice_combo");
+    bind_combo(voice_combo, voice_label_var, this);
+    btn_manage = make_button(voice_row, "⚙ Gerenciar", "btn_manage");
+    btn_reload_local = make_button(voice_row, "⟳ Recarregar", "btn_reload_local");
+    row->addWidget(label);
+    row->addSpacing(kGap);
+    row->addWidget(voice_combo, 1);
+    row->addSpacing(kGap);
+    row->addWidget(btn_manage);
+    row->addSpacing(kGap);
+    row->addWidget(btn_reload_local);
+
+    // 4: profile.
+    auto* profile_row = new QWidget(frame);
+    row = add_row(grid, profile_row, 4, kGap);
+    label = make_label(profile_row, "🎛 Perfil:");
+    profile_combo = make_combo(profile_row, label, 26, false, "profile_combo");
+    for (const auto& profile : AUDIO_PROFILES) {
+        profile_combo->addItem(QString::fromStdString(profile.label));
+    }
+    bind_combo(profile_combo, profile_label_var, this);
+    row->addWidget(label);
+    row->addSpacing(kGap);
+    row->addWidget(profile_combo);
+    row->addStretch(1);
+
+    // 5: speed and volume.
+    auto* controls_row = new QWidget(frame);
+    row = add_row(grid, controls_row, 5, kGap);
+    label = make_label(controls_row, "⏩ Velocidade:");
+    auto* rate_slider = make_slider(controls_row, label, "rate_slider");
+    bind_slider(rate_slider, rate_var, 80.0, 280.0, 100, this);
+    row->addWidget(label);
+    row->addSpacing(kGap);
+    row->addWidget(rate_slider, 1);
+    row->addSpacing(12);
+    label = make_label(controls_row, "🔉 Volume:");
+    auto* volume_slider = make_slider(controls_row, label, "volume_slider");
+    bind_slider(volume_slider, volume_var, 0.1, 1.0, 1000, this);
+    row->addWidget(label);
+    row->addSpacing(kGap);
+    row->addWidget(volume_slider, 1);
+
+    // 6: options.
+    auto* options_row = new QWidget(frame);
+    row = add_row(grid, options_row, 6, kGap);
+    auto* normalize_box = new QCheckBox(qs("✨ Normalizar áudio"), options_row);
+    normalize_box->setAccessibleName(normalize_box->text());
+    normalize_box->setObjectName(QStringLiteral("normalize_box"));
+    bind_check_box(normalize_box, normalize_var, this);
+    row->addWidget(normalize_box);
+    row->addStretch(1);
+
+    // 7: output folder.
+    auto* folder_row = new QWidget(frame);
+    row = add_row(grid, folder_row, 7, kGap);
+    label = make_label(folder_row, "📁 Pasta:");
+    auto* folder_entry = make_entry(folder_row, label, "out_dir_entry");
+    bind_line_edit(folder_entry, out_dir_var, this);
+    auto* btn_choose = make_button(folder_row, "📂 Escolher", "btn_choose_folder");
+    row->addWidget(label);
+    row->addSpacing(kGap);
+    row->addWidget(folder_entry, 1);
+    row->addSpacing(kGap);
+    row->addWidget(btn_choose);
+
+    // 8: file name.
+    auto* file_row = new QWidget(frame);
+    row = add_row(grid, file_row, 8, 6);
+    label = make_label(file_row, "📝 Arquivo:");
+    auto* file_entry = make_entry(file_row, label, "filename_entry");
+    bind_line_edit(file_entry, filename_var, this);
+    row->addWidget(label);
+    row->addSpacing(kGap);
+    row->addWidget(file_entry, 1);
+
+    // 9 and 10: the text.
+    auto* text_label_row = new QWidget(frame);
+    row = add_row(grid, text_label_row, 9, 10);
+    label = make_label(text_label_row, "💬 Texto:");
+    row->addWidget(label);
+    row->addStretch(1);
+
+    auto* text_row = new QWidget(frame);
+    row = add_row(grid, text_row, 10, 6);
+    text = new QPlainTextEdit(text_row);
+    text->setObjectName(QStringLiteral("text"));
+    text->setAccessibleName(label->text());
+    label->setBuddy(text);
+    text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int margins =
+        static_cast<int>(2 * text->document()->documentMargin()) + 2 * text->frameWidth();
+    text->setMinimumHeight(10 * text->fontMetrics().lineSpacing() + margins);
+    row->addWidget(text);
+    grid->setRowStretch(10, 1);
+
+    // 11: actions; "🔊 Ouvir" keeps the left edge, the other three the right edge.
+    auto* actions_row = new QWidget(frame);
+    row = add_row(grid, actions_row, 11, 10);
+    btn_speak = make_button(actions_row, "🔊 Ouvir", "btn_speak");
+    btn_wav = make_button(actions_row, "💾 Gerar WAV", "btn_wav");
+    btn_echolink = make_button(actions_row, "📻 Preset EchoLink", "btn_echolink");
+    btn_svxlink = make_button(actions_row, "📡 Preset SVXLink", "btn_svxlink");
+    row->addWidget(btn_speak);
+    row->addStretch(1);
+    row->addWidget(btn_wav);
+    row->addSpacing(kGap);
+    row->addWidget(btn_echolink);
+    row->addSpacing(kGap);
+    row->addWidget(btn_svxlink);
+
+    // 12: status.
+    auto* status_row = new QWidget(frame);
+    row = add_row(grid, status_row, 12, 10);
+    auto* status_label = new QLabel(status_row);
+    status_label->setObjectName(QStringLiteral("status_label"));
+    status_label->setWordWrap(true);
+    bind_label(status_label, status_var);
+    row->addWidget(status_label, 1);
+
+    // 13: separator.
+    auto* separator_row = new QWidget(frame);
+    row = add_row(grid, separator_row, 13, 10, 6);
+    auto* separator = new QFrame(separator_row);
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    row->addWidget(separator, 1);
+
+    // 14: footer.
+    auto* footer_row = new QWidget(frame);
+    row = add_row(grid, footer_row, 14, 0);
+    auto* footer = make_label(
+        footer_row, "Vozelim · voz sintetizada para EchoLink e SVXLink · por Equipe Vozelim");
+    footer->setObjectName(QStringLiteral("footer"));
+    row->addWidget(footer);
+    row->addStretch(1);
+
+    const auto on_click = [this](QPushButton* button, std::function<void()> action) {
+        connect(button, &QPushButton::clicked, this,
+                [action = std::move(action)] { _run_action(action); });
+    };
+    on_click(btn_reload_online, [this] { _reload_online_voices(); });
+    on_click(btn_load_google, [this] { _reload_google_voices(); });
+    on_click(btn_manage, [this] { _open_voice_settings(); });
+    on_click(btn_reload_local, [this] { _reload_voices(); });
+    on_click(btn_choose, [this] { _choose_folder(); });
+    on_click(btn_speak, [this] { _speak(); });
+    on_click(btn_wav, [this] { _save_wav(); });
+    on_click(btn_echolink, [this] { _save_preset("echolink"); });
+    on_click(btn_svxlink, [this] { _save_preset("svxlink"); });
+}
+
+void App::_set_busy(bool busy) {
+    for (QPushButton* button : {btn_speak, btn_wav, btn_echolink, btn_svxlink, btn_reload_online,
+                                btn_manage, btn_reload_local}) {
+        button->setEnabled(!busy);
+    }
+    for (QComboBox* list : {provider_combo, voice_combo, profile_combo, lang_combo}) {
+        list->setEnabled(!busy);
+    }
+    google_key_entry->setEnabled(!busy);
+    if (!busy)
+        google_key_entry->setReadOnly(false);
+    _apply_local_engine_lock();
+}
+
+void App::_apply_local_engine_lock() {
+    const std::string& provider = provider_var.get();
+    if (!_local_engine_down || provider == kGoogleProvider || provider == kEdgeProvider)
+        return;
+    for (QPushButton* button :
+         {btn_speak, btn_wav, btn_echolink, btn_svxlink, btn_manage, btn_reload_local}) {
+        button->setEnabled(false);
+    }
+}
+
+void App::_choose_folder() {
+    std::string start = out_dir_var.get();
+    if (start.empty())
+        start = QDir::currentPath().toStdString();
+    if (auto folder = _services.dialogs->choose_folder(root, start))
+        out_dir_var.set(*folder);
+}
+
+void App::_open_voice_settings() {
+    for (const char* page :
+         {"ms-settings:speech", "ms-settings:regionlanguage", "ms-settings:optionalfeatures"}) {
+        if (_services.shell->open(page))
+            return;
+    }
+    _services.dialogs->warning(root, "Atenção",
+                               "Não foi possível abrir as configurações do Windows nesta máquina.");
+}
+
+}  // namespace vozelim

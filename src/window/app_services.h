@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "engines/ui_event.h"
+#include "engines/worker.h"
+#include "platform/shell.h"
+#include "platform/sound_player.h"
+#include "window/dialogs.h"
+
+namespace vozelim {
+
+using WorkerFactory = std::function<std::unique_ptr<CommandSink>(std::shared_ptr<UiEventQueue>)>;
+
+// What the window talks to; the program wires the real ones, tests pass fakes.
+struct AppServices {
+    WorkerFactory local_worker;
+    WorkerFactory google_worker;
+    WorkerFactory edge_worker;
+    // Made at the first preview: the platform player may load a media stack, which the
+    // start-up does not need.
+    std::function<std::unique_ptr<SoundPlayer>()> sound_player;
+    std::unique_ptr<Shell> shell;
+    std::unique_ptr<Dialogs> dialogs;
+    int preview_cleanup_ms = 120000;
+};
+
+// The real workers, the platform's player and shell, and Qt's dialogs.
+AppServices default_app_services();
+
+}  // namespace vozelim

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "window/observable.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QObject;
+class QSlider;
+
+namespace vozelim {
+
+// Two-way bindings between widgets and observable values. The widget writes the value
+// only on the user's own actions; a write from the program updates the widget without
+// echoing back. `context` is the object whose lifetime bounds the connection.
+
+// A read-only list: shows the value (also one it does not offer) and writes the entry
+// that the user picks, even when it is the one already shown.
+void bind_combo(QComboBox* combo, Observable<std::string>& var, QObject* context);
+
+// Replaces the entries that a bound list offers and shows `shown` again.
+void set_combo_values(QComboBox* combo, const std::vector<std::string>& values,
+                      const std::string& shown);
+
+void bind_line_edit(QLineEdit* entry, Observable<std::string>& var, QObject* context);
+
+void bind_check_box(QCheckBox* box, Observable<bool>& var, QObject* context);
+
+// QSlider only knows whole numbers: `steps_per_unit` positions per unit of the value let
+// it move continuously between `minimum` and `maximum`.
+void bind_slider(QSlider* slider, Observable<double>& var, double minimum, double maximum,
+                 int steps_per_unit, QObject* context);
+
+// The label shows the value as plain text, never as markup.
+void bind_label(QLabel* label, Observable<std::string>& var);
+
+}  // namespace vozelim
