@@ -1,1 +1,189 @@
 #include "audio/wav_convert.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "audio/wav_io.h"
+#include "audio/wav_reader.h"
+
+namespace vozelim {
+namespace {
+
+constexpr int kNormalisedPeak = 32111;  // 98 % of 32767, whole part
+// Input is read in blocks of this size, so that memory stays flat however long the file is.
+constexpr std::size_t kBlockBytes = 512 * 1024;
+constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFu - 36;
+
+// 16-bit little-endian samples, and the largest absolute value among them.
+struct MonoSamples {
+    std::vector<std::uint8_t> bytes;
+    int peak = 0;
+};
+
+// Widens one sample to 16 bits: 8-bit WAV samples are unsigned, wider ones keep their
+// upper 16 bits.
+template <int Width>
+int widen(const std::uint8_t* p) {
+    if constexpr (Width == 1) {
+        return (p[0] - 128) * 256;
+    } else {
+        return static_cast<std::int16_t>(
+            static_cast<std::uint16_t>(p[Width - 2] | (p[Width - 1] << 8)));
+    }
+}
+
+// The sum of a frame's channels; halved for stereo, it is the mix 0.5 × left + 0.5 × right.
+template <int Width, int Channels>
+int channel_sum(const std::uint8_t* frame) {
+    if constexpr (Channels == 1) {
+        return widen<Width>(frame);
+    } else {
+        return widen<Width>(frame) + widen<Width>(frame + Width);
+    }
+}
+
+// Rounds a value within the 16-bit range to the nearest sample; shifting it above zero
+// first lets plain truncation do the rounding.
+int round_sample(double value) {
+    return static_cast<int>(value + 32768.5) - 32768;
+}
+
+int load_sample(const std::uint8_t* p) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+}
+
+void store_sample(std::uint8_t* p, int sample) {
+    const auto bits = static_cast<std::uint16_t>(sample);
+    p[0] = static_cast<std::uint8_t>(bits);
+    p[1] = static_cast<std::uint8_t>(bits >> 8);
+}
+
+// Output sample m lies at input position m × source_rate / target_rate. The position is
+// kept exact as a frame index plus a remainder in units of 1 / target_rate, and only the
+// two input frames around each position are ever widened and mixed. Slot 0 of the block
+// holds the last frame of the block before, so that a position between two blocks needs
+// no special case.
+template <int Width, int Channels>
+void resample(WavReader& reader, std::uint64_t source_rate, std::uint64_t target_rate,
+              MonoSamples& out) {
+    constexpr std::size_t kFrameSize = Width * Channels;
+    constexpr double kMix = 1.0 / Channels;
+    const std::size_t block_frames = kBlockBytes / kFrameSize;
+    std::vector<std::uint8_t> block((block_frames + 1) * kFrameSize);
+    const std::uint64_t step = source_rate / target_rate;
+    const std::uint64_t step_remainder = source_rate % target_rate;
+    const double remainder_scale = 1.0 / static_cast<double>(target_rate);
+
+    std::uint8_t* next = out.bytes.data();
+    std::uint8_t* const end = next + out.bytes.size();
+    int lowest = 0;
+    int highest = 0;
+    auto put = [&](int sample) {
+        store_sample(next, sample);
+        next += 2;
+        lowest = std::min(lowest, sample);
+        highest = std::max(highest, sample);
+    };
+
+    std::uint64_t slot = 1;  // the slot of the frame at or before the next output's position
+    std::uint64_t remainder = 0;
+    while (const std::size_t frames = reader.read_frames(&block[kFrameSize], block_frames)) {
+        while (slot + 1 <= frames && next != end) {
+            const std::uint8_t* frame = &block[slot * kFrameSize];
+            const int a = channel_sum<Width, Channels>(frame);
+            const int b = channel_sum<Width, Channels>(frame + kFrameSize);
+            const double weight = static_cast<double>(remainder) * remainder_scale;
+            put(round_sample((a + (b - a) * weight) * kMix));
+            remainder += step_remainder;
+            const bool carry = remainder >= target_rate;
+            remainder -= carry ? target_rate : 0;
+            slot += step + carry;
+        }
+        if (slot < frames) {
+            break;  // every output sample is made
+        }
+        std::memcpy(&block[0], &block[frames * kFrameSize], kFrameSize);
+        slot -= frames;
+    }
+    // The output ends on the last input frame itself when that is a whole position.
+    if (next != end && slot == 0 && remainder == 0) {
+        put(round_sample(channel_sum<Width, Channels>(&block[0]) * kMix));
+    }
+    out.bytes.resize(static_cast<std::size_t>(next - out.bytes.data()));
+    out.peak = std::max(highest, -lowest);
+}
+
+using Resampler = void (*)(WavReader&, std::uint64_t, std::uint64_t, MonoSamples&);
+
+template <int Width>
+Resampler resampler_for_channels(int channels) {
+    return channels == 1 ? resample<Width, 1> : resample<Width, 2>;
+}
+
+Resampler resampler_for(const WavFormat& format) {
+    switch (format.sample_width) {
+        case 1:
+            return resampler_for_channels<1>(format.channels);
+        case 2:
+            return resampler_for_channels<2>(format.channels);
+        case 3:
+            return resampler_for_channels<3>(format.channels);
+        default:
+            return resampler_for_channels<4>(format.channels);
+    }
+}
+
+// Reads, widens, mixes and resamples the whole source. The source is closed again before
+// anything is written.
+MonoSamples read_as_mono(const std::string& source_path, int target_rate) {
+    WavReader reader(source_path);
+    const WavFormat& format = reader.format();
+    if (format.channels > 2) {
+        throw WavError("Não suportado: WAV com " + std::to_string(format.channels) + " canais");
+    }
+    const std::uint64_t frames = reader.frame_count();
+    const std::uint64_t out_count =
+        frames == 0
+            ? 0
+            : (frames - 1) * std::uint64_t(target_rate) / std::uint64_t(format.sample_rate) + 1;
+    if (out_count > kMaxDataBytes / 2) {
+        throw WavError("Áudio grande demais para um arquivo WAV");
+    }
+    // Only the output is held whole: it must be complete before its peak is known.
+    MonoSamples samples;
+    samples.bytes.resize(static_cast<std::size_t>(out_count) * 2);
+    resampler_for(format)(reader, std::uint64_t(format.sample_rate), std::uint64_t(target_rate),
+                          samples);
+    return samples;
+}
+
+void normalise(MonoSamples& samples) {
+    if (samples.peak == 0) {
+        return;
+    }
+    // |sample × factor| <= 32111, so the results always fit 16 bits.
+    const double factor = static_cast<double>(kNormalisedPeak) / samples.peak;
+    for (std::size_t i = 0; i < samples.bytes.size(); i += 2) {
+        std::uint8_t* p = &samples.bytes[i];
+        store_sample(p, round_sample(load_sample(p) * factor));
+    }
+}
+
+}  // namespace
+
+void convert_wav_pcm16_mono(std::string source_path, std::string dest_path, int target_rate,
+                            bool normalize) {
+    if (target_rate <= 0) {
+        throw WavError("Taxa de amostragem inválida: " + std::to_string(target_rate));
+    }
+    MonoSamples samples = read_as_mono(source_path, target_rate);
+    if (normalize) {
+        normalise(samples);
+    }
+    create_parent_folders(dest_path);
+    write_wav(dest_path, WavFormat{1, 2, target_rate}, samples.bytes.data(), samples.bytes.size());
+}
+
+}  // namespace vozelim
