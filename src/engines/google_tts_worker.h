@@ -1,14 +1,25 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engines/worker.h"
 
 namespace vozelim {
 
+struct GoogleSettings {
+    // scheme://host[:port] of the Text-to-Speech REST service.
+    std::string host = "https://texttospeech.googleapis.com";
+    // Limits on each wait on the connection, not on a call as a whole.
+    int voices_timeout_ms = 30000;
+    int synthesis_timeout_ms = 60000;
+};
+
+// The voices of Google Cloud Text-to-Speech, over its REST API with the user's API key:
+// "voices" gives "google_voices", "synthesize" writes a WAV file at `temp_path`.
 class GoogleTTSWorker : public Worker {
-public:
-    explicit GoogleTTSWorker(std::shared_ptr<UiEventQueue> ui_events);
+  public:
+    explicit GoogleTTSWorker(std::shared_ptr<UiEventQueue> ui_events, GoogleSettings settings = {});
 };
 
 }  // namespace vozelim
