@@ -1,0 +1,104 @@
+#include "window/app_fixture.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <cstdint>
+
+#include "audio/wav_io.h"
+#include "support/fake_shell.h"
+#include "support/fake_sound_player.h"
+
+namespace vozelim::test {
+
+void AppFixture::SetUp() {
+    tmp = std::make_unique<QTemporaryDir>();
+    out = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(tmp->isValid() && out->isValid());
+    saved_tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tmp->path().toUtf8());
+
+    platform = std::make_shared<FakePlatformLog>();
+    AppServices services;
+    const auto fake = [this](FakeWorker*& slot) -> WorkerFactory {
+        return [this, &slot](std::shared_ptr<UiEventQueue> queue) -> std::unique_ptr<CommandSink> {
+            events = queue;
+            auto made = std::make_unique<FakeWorker>();
+            slot = made.get();
+            return made;
+        };
+    };
+    services.local_worker = fake(local);
+    services.google_worker = fake(google);
+    services.edge_worker = fake(edge);
+    services.sound_player = [log = platform] { return std::make_unique<FakeSoundPlayer>(log); };
+    services.shell = std::make_unique<FakeShell>(platform);
+    auto fake_dialogs = std::make_unique<FakeDialogs>();
+    dialogs = fake_dialogs.get();
+    services.dialogs = std::move(fake_dialogs);
+    services.preview_cleanup_ms = 50;
+
+    root = new QWidget;
+    app = new App(root, std::move(services));
+    root->setMinimumSize(820, 560);
+    app->out_dir_var.set(out->path().toStdString());
+}
+
+void AppFixture::TearDown() {
+    delete root;
+    if (saved_tmpdir.isNull()) {
+        qunsetenv("TMPDIR");
+    } else {
+        qputenv("TMPDIR", saved_tmpdir);
+    }
+}
+
+void AppFixture::deliver(const std::vector<UiEvent>& list) {
+    for (const auto& event : list)
+        events->put(event);
+    app->_poll_events();
+}
+
+void AppFixture::click(QAbstractButton* button) const {
+    ASSERT_TRUE(button->isEnabled()) << button->text().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void AppFixture::type_text(const std::string& content) const {
+    app->text->setPlainText(QString::fromStdString(content));
+}
+
+void AppFixture::pick(QComboBox* combo, const std::string& entry) const {
+    const int index = combo->findText(QString::fromStdString(entry));
+    ASSERT_GE(index, 0) << entry;
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+std::vector<std::string> AppFixture::temp_files() const {
+    std::vector<std::string> names;
+    for (const QString& name : QDir(tmp->path()).entryList(QDir::Files)) {
+        names.push_back(name.toStdString());
+    }
+    return names;
+}
+
+void AppFixture::write_test_wav(const std::string& path, int rate, int frames) {
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(frames) * 2);
+    for (int i = 0; i < frames; ++i) {
+        const auto sample = static_cast<std::int16_t>((i % 100) * 100 - 5000);
+        data[2 * i] = static_cast<std::uint8_t>(sample & 0xff);
+        data[2 * i + 1] = static_cast<std::uint8_t>((sample >> 8) & 0xff);
+    }
+    write_wav(path, WavFormat{1, 2, rate}, data.data(), data.size());
+}
+
+UiEvent make_event(const std::string& type) {
+    UiEvent event;
+    event.type = type;
+    return event;
+}
+
+}  // namespace vozelim::test

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QString>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/fake_dialogs.h"
+#include "support/fake_platform_log.h"
+#include "support/fake_worker.h"
+#include "window/app.h"
+
+namespace vozelim::test {
+
+// A real window driven through its widgets, with fake workers, player, shell and dialogs.
+// The system's temporary folder is a fresh folder of the test's own, so that tests can
+// see which temporary files the window leaves behind.
+class AppFixture : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Puts the events on the UI queue and runs one pump tick.
+    void deliver(const std::vector<UiEvent>& events);
+    void deliver(const UiEvent& event) { deliver(std::vector<UiEvent>{event}); }
+
+    // The widget of that type whose accessible name is `name`.
+    template <typename W>
+    W* find(const char* name) const {
+        for (W* widget : root->findChildren<W*>()) {
+            if (widget->accessibleName() == QString::fromUtf8(name))
+                return widget;
+        }
+        ADD_FAILURE() << "no widget named " << name;
+        return nullptr;
+    }
+
+    void click(QAbstractButton* button) const;
+    // Types into the text box, as the user would.
+    void type_text(const std::string& content) const;
+    // Picks an entry of a list, as the user would.
+    void pick(QComboBox* combo, const std::string& entry) const;
+
+    // The files now in the test's temporary folder.
+    std::vector<std::string> temp_files() const;
+    // Writes a 16-bit mono WAV of `frames` samples at `rate` Hz.
+    static void write_test_wav(const std::string& path, int rate, int frames);
+
+    std::unique_ptr<QTemporaryDir> tmp;
+    std::unique_ptr<QTemporaryDir> out;
+    QByteArray saved_tmpdir;
+    QPointer<QWidget> root;
+    App* app = nullptr;
+    FakeWorker* local = nullptr;
+    FakeWorker* google = nullptr;
+    FakeWorker* edge = nullptr;
+    FakeDialogs* dialogs = nullptr;
+    std::shared_ptr<FakePlatformLog> platform;
+    std::shared_ptr<UiEventQueue> events;
+};
+
+UiEvent make_event(const std::string& type);
+
+}  // namespace vozelim::test
