@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@ namespace vozelim {
 namespace {
 
 using test::Bytes;
+using test::operator+;
 
 enum class Signal { Sine, Spike, Silence };
 
@@ -159,6 +162,111 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConversionTable, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.name);
                          });
+
+// Every failure leaves an existing destination as it was, and no other file behind.
+void expect_failure_keeps_destination(const Bytes& source, int target_rate,
+                                      const std::string& message) {
+    test::TempFolder folder;
+    if (!source.empty()) {
+        test::write_bytes(folder.file("in.wav"), source);
+    }
+    const Bytes previous = test::text("an earlier file of the user");
+    test::write_bytes(folder.file("out.wav"), previous);
+    const auto names = folder.names();
+    try {
+        convert_wav_pcm16_mono(folder.file("in.wav"), folder.file("out.wav"), target_rate, true);
+        ADD_FAILURE() << "converted";
+    } catch (const std::exception& e) {
+        if (message.empty()) {
+            EXPECT_NE(std::string(e.what()), "");
+        } else {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    }
+    EXPECT_EQ(test::read_bytes(folder.file("out.wav")), previous);
+    EXPECT_EQ(folder.names(), names);
+}
+
+TEST(ConversionFailure, RefusesSourcesItCannotConvert) {
+    const Bytes three = test::pcm_wav(3, 2, 8000, Bytes(60, 1));
+    const Bytes wav = test::pcm_wav(1, 2, 8000, Bytes(60, 1));
+    struct Bad {
+        const char* name;
+        Bytes source;
+        std::string message;  // empty: any description
+    };
+    const Bad bad[] = {
+        {"three channels", three, "Não suportado: WAV com 3 canais"},
+        {"six channels", test::pcm_wav(6, 1, 8000, Bytes(60, 1)),
+         "Não suportado: WAV com 6 canais"},
+        {"float samples",
+         test::riff(test::chunk("fmt ", test::fmt_body(3, 1, 8000, 4)) +
+                    test::chunk("data", Bytes(8, 0))),
+         ""},
+        {"not RIFF", test::text("ID3\x03") + Bytes(200, 0), ""},
+        {"cut inside fmt", Bytes(wav.begin(), wav.begin() + 30), ""},
+        {"chunk past the end", test::riff(test::text("LIST") + test::le(5000, 4) + Bytes(20, 0)),
+         ""},
+        {"missing file", {}, ""},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.name);
+        expect_failure_keeps_destination(b.source, 8000, b.message);
+    }
+    expect_failure_keeps_destination(wav, 0, "");
+}
+
+TEST(ConversionFailure, UnwritableDestinationIsReported) {
+    test::TempFolder folder;
+    test::write_bytes(folder.file("in.wav"), test::pcm_wav(1, 2, 8000, Bytes(20, 1)));
+    test::write_bytes(folder.file("file"), test::text("x"));
+    EXPECT_THROW(
+        convert_wav_pcm16_mono(folder.file("in.wav"), folder.file("file/out.wav"), 8000, false),
+        std::exception);
+    // A folder of that name cannot be replaced: it stays, and no temporary file is left.
+    std::filesystem::create_directories(folder.path() / "taken.wav" / "inner");
+    EXPECT_THROW(
+        convert_wav_pcm16_mono(folder.file("in.wav"), folder.file("taken.wav"), 8000, false),
+        std::exception);
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "taken.wav" / "inner"));
+    auto names = folder.names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"file", "in.wav", "taken.wav"}));
+}
+
+TEST(Conversion, CreatesMissingFoldersAndReplacesAnExistingFile) {
+    test::TempFolder folder;
+    Bytes data;
+    for (int v : {0, 256, -512, 1024}) {
+        test::append_sample(data, v, 2);
+    }
+    test::write_bytes(folder.file("in.wav"), test::pcm_wav(1, 2, 8000, data));
+    const std::string dest = folder.file("new/deeper/out.wav");
+    convert_wav_pcm16_mono(folder.file("in.wav"), dest, 8000, false);
+    EXPECT_EQ(test::read_bytes(dest), test::mono16_header(8000, 8) + data);
+
+    convert_wav_pcm16_mono(folder.file("in.wav"), dest, 8000, true);
+    EXPECT_EQ(sample_at(test::read_bytes(dest), 3), 32111);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path() / "new/deeper"),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST(Conversion, DataChunkLongerThanTheFileGivesTheFramesThatAreThere) {
+    test::TempFolder folder;
+    // 16-bit stereo declaring 4000 bytes; ten frames and half of one are there.
+    Bytes data;
+    for (int i = 0; i < 21; ++i) {
+        test::append_sample(data, i * 256, 2);
+    }
+    const Bytes source = test::riff(test::chunk("fmt ", test::fmt_body(1, 2, 8000, 2))) +
+                         test::text("data") + test::le(4000, 4) + data;
+    test::write_bytes(folder.file("in.wav"), source);
+    convert_wav_pcm16_mono(folder.file("in.wav"), folder.file("out.wav"), 8000, false);
+    const Bytes out = test::read_bytes(folder.file("out.wav"));
+    ASSERT_EQ(out.size(), 44u + 20);
+    EXPECT_EQ(sample_at(out, 9), static_cast<int>(std::floor((18 * 256 + 19 * 256) * 0.5 + 0.5)));
+}
 
 }  // namespace
 }  // namespace vozelim
