@@ -1,0 +1,439 @@
+#include "engines/edge_client.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QSslError>
+#include <QSslSocket>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QWebSocket>
+#include <atomic>
+
+#include "engines/edge_protocol.h"
+#include "engines/http_client.h"
+
+namespace vozelim {
+namespace {
+
+std::atomic<long long> clock_correction{0};
+
+long long system_now() {
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+long long corrected_now() {
+    return system_now() + clock_correction.load();
+}
+
+// Takes the server's clock from the Date of a refusal; false when it sent none usable.
+bool learn_clock(const QByteArray& date) {
+    const auto server_now = edge::parse_http_date(date.toStdString());
+    if (!server_now)
+        return false;
+    clock_correction = *server_now - system_now();
+    return true;
+}
+
+std::string refusal_text(int status, const std::string& reason) {
+    std::string text = "Serviço Edge recusou o pedido (HTTP " + std::to_string(status);
+    if (!reason.empty())
+        text += " " + reason;
+    text += ")";
+    if (status == 403)
+        text += ": token de acesso rejeitado ou relógio do computador errado";
+    return text;
+}
+
+std::string unreachable_text(const std::string& description) {
+    return "Serviço Edge inacessível: " + description;
+}
+
+QString text_of(const std::string& s) {
+    return QString::fromStdString(s);
+}
+QByteArray bytes_of(const std::string& s) {
+    return QByteArray::fromStdString(s);
+}
+
+std::string member_text(const QJsonObject& record, const char* name) {
+    const QJsonValue value = record.value(QLatin1String(name));
+    switch (value.type()) {
+        case QJsonValue::String:
+            return value.toString().toStdString();
+        case QJsonValue::Double:
+            return QString::number(value.toDouble(), 'g', 17).toStdString();
+        case QJsonValue::Bool:
+            return value.toBool() ? "true" : "false";
+        default:
+            return {};
+    }
+}
+
+std::optional<std::vector<EdgeVoiceRecord>> parse_voice_list(const QByteArray& body) {
+    const QByteArray trimmed = body.trimmed();
+    if (trimmed.isEmpty() || trimmed == "null")
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(trimmed, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        throw EdgeError("Resposta inválida do serviço Edge: a lista de vozes não é uma lista JSON");
+    std::vector<EdgeVoiceRecord> records;
+    for (const QJsonValue& item : document.array()) {
+        const QJsonObject record = item.toObject();
+        records.push_back({member_text(record, "ShortName"), member_text(record, "Locale"),
+                           member_text(record, "FriendlyName"), member_text(record, "Gender")});
+    }
+    return records;
+}
+
+std::string host_of(const QUrl& url) {
+    return url.host().toStdString();
+}
+
+// What a refused WebSocket handshake answered. QWebSocket keeps the status and headers of a
+// refusal to itself, so the refused request is sent again by hand and only the answer's
+// head is read.
+struct HandshakeAnswer {
+    int status = 0;
+    std::string reason;
+    QByteArray date;
+};
+
+std::optional<HandshakeAnswer> parse_answer_head(const QByteArray& head) {
+    const QList<QByteArray> lines = head.left(head.indexOf("\r\n\r\n")).split('\n');
+    const QList<QByteArray> status_line = lines.value(0).trimmed().split(' ');
+    if (status_line.size() < 2 || !status_line[0].startsWith("HTTP/"))
+        return std::nullopt;
+    HandshakeAnswer answer;
+    bool ok = false;
+    answer.status = status_line[1].toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    answer.reason = status_line.mid(2).join(' ').toStdString();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0 && lines[i].left(colon).trimmed().compare("Date", Qt::CaseInsensitive) == 0)
+            answer.date = lines[i].mid(colon + 1).trimmed();
+    }
+    return answer;
+}
+
+std::optional<HandshakeAnswer> probe_handshake(const QNetworkRequest& request,
+                                               const std::string& origin, int timeout_ms) {
+    const QUrl url = request.url();
+    const bool secure = url.scheme() == QLatin1String("wss");
+    const int port = url.port(secure ? 443 : 80);
+
+    QByteArray key(16, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(key.data()), 4);
+    QByteArray head =
+        "GET " + url.path(QUrl::FullyEncoded).toLatin1() + '?' +
+        url.query(QUrl::FullyEncoded).toLatin1() +
+        " HTTP/1.1\r\nHost: " + url.host(QUrl::FullyEncoded).toLatin1() + ':' +
+        QByteArray::number(port) +
+        "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key.toBase64() +
+        "\r\nOrigin: " + bytes_of(origin) + "\r\nSec-WebSocket-Version: 13\r\n";
+    for (const QByteArray& name : request.rawHeaderList())
+        head += name + ": " + request.rawHeader(name) + "\r\n";
+    head += "\r\n";
+
+    std::unique_ptr<QTcpSocket> socket =
+        secure ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
+    QByteArray answer;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    bool over = false;
+    const auto finish = [&] {
+        over = true;
+        loop.quit();
+    };
+    const auto send = [&] { socket->write(head); };
+    if (secure)
+        QObject::connect(static_cast<QSslSocket*>(socket.get()), &QSslSocket::encrypted, send);
+    else
+        QObject::connect(socket.get(), &QTcpSocket::connected, send);
+    QObject::connect(socket.get(), &QTcpSocket::readyRead, [&] {
+        answer += socket->readAll();
+        if (answer.contains("\r\n\r\n") || answer.size() > 65536)
+            finish();
+    });
+    QObject::connect(socket.get(), &QTcpSocket::errorOccurred, finish);
+    QObject::connect(socket.get(), &QTcpSocket::disconnected, finish);
+    QObject::connect(&timer, &QTimer::timeout, finish);
+    timer.start(timeout_ms);
+    if (secure)
+        static_cast<QSslSocket*>(socket.get())->connectToHostEncrypted(url.host(), port);
+    else
+        socket->connectToHost(url.host(), port);
+    if (!over)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QObject::disconnect(socket.get(), nullptr, nullptr, nullptr);
+    socket->abort();
+    if (!answer.contains("\r\n\r\n"))
+        return std::nullopt;
+    return parse_answer_head(answer);
+}
+
+std::string connect_failure_text(QAbstractSocket::SocketError error, const QUrl& url,
+                                 const QStringList& tls_errors, const QString& qt_text) {
+    const std::string host = host_of(url);
+    switch (error) {
+        case QAbstractSocket::HostNotFoundError:
+            return unreachable_text("servidor não encontrado: " + host);
+        case QAbstractSocket::ConnectionRefusedError:
+            return unreachable_text("conexão recusada por " + host);
+        case QAbstractSocket::RemoteHostClosedError:
+            return unreachable_text("conexão encerrada por " + host);
+        case QAbstractSocket::SslHandshakeFailedError:
+            return unreachable_text("falha de TLS com " + host +
+                                    (tls_errors.isEmpty()
+                                         ? std::string()
+                                         : ": " + tls_errors.join("; ").toStdString()));
+        default:
+            return unreachable_text("erro de rede com " + host + ": " + qt_text.toStdString());
+    }
+}
+
+// How one connection ended.
+struct TurnEnd {
+    bool completed = false;
+    bool handshake_refused = false;  // the server answered the handshake with a refusal
+    std::string error;
+};
+
+// One connection: the handshake, speech.config and one SSML request, then the audio
+// appended to `out` until turn.end.
+TurnEnd run_turn(const QNetworkRequest& request, const EdgeClientSettings& settings,
+                 const std::string& config_message, const std::string& ssml, QFile& out) {
+    enum class Phase { connecting, open, over };
+    Phase phase = Phase::connecting;
+    TurnEnd end;
+    bool audio_received = false;
+    QStringList tls_errors;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QWebSocket socket(text_of(settings.origin));
+
+    const auto finish = [&](std::string error) {
+        if (phase == Phase::over)
+            return;
+        phase = Phase::over;
+        end.completed = error.empty();
+        end.error = std::move(error);
+        timer.stop();
+        loop.quit();
+    };
+    const auto closed_early = [&] {
+        std::string text = "A conexão com o serviço Edge foi encerrada antes do fim do áudio";
+        const QString reason = socket.closeReason().trimmed();
+        if (!reason.isEmpty())
+            text += " (" + reason.toStdString() + ")";
+        return text;
+    };
+
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        finish(phase == Phase::connecting ? "Tempo esgotado ao conectar ao serviço Edge"
+                                          : "Tempo esgotado aguardando o áudio do serviço Edge");
+    });
+    QObject::connect(&socket, &QWebSocket::connected, [&] {
+        phase = Phase::open;
+        timer.start(settings.receive_timeout_ms);
+        socket.sendTextMessage(text_of(config_message));
+        socket.sendTextMessage(text_of(ssml));
+    });
+    QObject::connect(&socket, &QWebSocket::sslErrors, [&](const QList<QSslError>& errors) {
+        for (const QSslError& e : errors)
+            tls_errors << e.errorString();
+    });
+    QObject::connect(
+        &socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error),
+        [&](QAbstractSocket::SocketError error) {
+            if (phase == Phase::open) {
+                finish(error == QAbstractSocket::RemoteHostClosedError
+                           ? closed_early()
+                           : "Falha na conexão com o serviço Edge: " +
+                                 socket.errorString().toStdString());
+                return;
+            }
+            // Qt reports every HTTP refusal of the handshake this way (and
+            // a refused TCP connection too; the probe tells them apart).
+            end.handshake_refused = error == QAbstractSocket::ConnectionRefusedError;
+            finish(connect_failure_text(error, request.url(), tls_errors, socket.errorString()));
+        });
+    QObject::connect(&socket, &QWebSocket::disconnected, [&] {
+        if (phase == Phase::open)
+            return finish(closed_early());
+        // While connecting, Qt reports the socket's error only after this signal; that
+        // error says more.
+        QTimer::singleShot(0, &loop, [&] {
+            finish(unreachable_text("conexão encerrada por " + host_of(request.url())));
+        });
+    });
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString& message) {
+        timer.start(settings.receive_timeout_ms);
+        if (edge::parse_text_frame(message.toStdString()).path() != "turn.end")
+            return;
+        finish(audio_received
+                   ? std::string()
+                   : "O serviço Edge não enviou áudio: a voz ou o texto foram recusados");
+    });
+    QObject::connect(&socket, &QWebSocket::binaryMessageReceived, [&](const QByteArray& message) {
+        timer.start(settings.receive_timeout_ms);
+        try {
+            const std::string audio =
+                edge::parse_audio_frame(std::string_view(message.constData(), message.size()));
+            if (audio.empty())
+                return;
+            if (out.write(audio.data(), static_cast<qint64>(audio.size())) !=
+                static_cast<qint64>(audio.size())) {
+                finish("Falha ao gravar o áudio recebido do serviço Edge: " +
+                       out.errorString().toStdString());
+                return;
+            }
+            audio_received = true;
+        } catch (const edge::ProtocolError& e) {
+            finish(e.what());
+        }
+    });
+
+    timer.start(settings.connect_timeout_ms);
+    socket.open(request);
+    if (phase != Phase::over)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QObject::disconnect(&socket, nullptr, nullptr, nullptr);
+    if (end.completed)
+        socket.close();
+    else
+        socket.abort();
+    return end;
+}
+
+}  // namespace
+
+long long edge_clock_correction() {
+    return clock_correction.load();
+}
+
+void set_edge_clock_correction(long long seconds) {
+    clock_correction = seconds;
+}
+
+EdgeClient::EdgeClient(EdgeClientSettings settings)
+    : _settings(std::move(settings)), _network(std::make_unique<QNetworkAccessManager>()) {}
+
+EdgeClient::~EdgeClient() = default;
+
+QNetworkRequest EdgeClient::_voice_list_request() const {
+    QUrl url(text_of(_settings.voice_list_base + _settings.base_path + "/voices/list"));
+    QUrlQuery query;
+    query.addQueryItem("trustedclienttoken", text_of(_settings.trusted_client_token));
+    query.addQueryItem("Sec-MS-GEC",
+                       text_of(edge::sec_ms_gec(corrected_now(), _settings.trusted_client_token)));
+    query.addQueryItem("Sec-MS-GEC-Version", text_of("2-" + _settings.browser_version));
+    url.setQuery(query);
+    QNetworkRequest request(url);
+    request.setRawHeader("User-Agent", bytes_of(_settings.user_agent));
+    request.setRawHeader("Accept", "*/*");
+    request.setRawHeader("Accept-Language", bytes_of(_settings.accept_language));
+    request.setRawHeader("Sec-CH-UA", bytes_of(_settings.sec_ch_ua));
+    request.setRawHeader("Sec-CH-UA-Mobile", "?0");
+    request.setRawHeader("Sec-Fetch-Site", "none");
+    request.setRawHeader("Sec-Fetch-Mode", "cors");
+    request.setRawHeader("Sec-Fetch-Dest", "empty");
+    request.setRawHeader("Cookie", bytes_of("muid=" + edge::random_muid() + ";"));
+    return request;
+}
+
+QNetworkRequest EdgeClient::_synthesis_request() const {
+    QUrl url(text_of(_settings.websocket_base + _settings.base_path + "/edge/v1"));
+    QUrlQuery query;
+    query.addQueryItem("TrustedClientToken", text_of(_settings.trusted_client_token));
+    query.addQueryItem("ConnectionId", text_of(edge::random_id()));
+    query.addQueryItem("Sec-MS-GEC",
+                       text_of(edge::sec_ms_gec(corrected_now(), _settings.trusted_client_token)));
+    query.addQueryItem("Sec-MS-GEC-Version", text_of("2-" + _settings.browser_version));
+    url.setQuery(query);
+    QNetworkRequest request(url);
+    request.setRawHeader("Pragma", "no-cache");
+    request.setRawHeader("Cache-Control", "no-cache");
+    request.setRawHeader("User-Agent", bytes_of(_settings.user_agent));
+    request.setRawHeader("Accept-Language", bytes_of(_settings.accept_language));
+    request.setRawHeader("Cookie", bytes_of("muid=" + edge::random_muid() + ";"));
+    return request;
+}
+
+std::optional<std::vector<EdgeVoiceRecord>> EdgeClient::list_voices() {
+    for (bool corrected = false;; corrected = true) {
+        HttpResponse response;
+        try {
+            response = http_exchange(*_network, _voice_list_request(), "GET", {},
+                                     _settings.voice_list_timeout_ms);
+        } catch (const HttpTransportError& e) {
+            throw EdgeError(unreachable_text(e.what()));
+        }
+        if (response.status == 403 && !corrected && learn_clock(response.header("Date")))
+            continue;
+        if (response.status < 200 || response.status > 299)
+            throw EdgeError(refusal_text(response.status, response.reason));
+        return parse_voice_list(response.body);
+    }
+}
+
+void EdgeClient::synthesize_to_file(const std::string& text, const std::string& voice,
+                                    const std::string& rate, const std::string& volume,
+                                    const std::string& mp3_path) {
+    const std::vector<std::string> chunks = edge::split_text(edge::prepare_text(text));
+    if (chunks.empty())
+        throw EdgeError("O texto não tem nada que o serviço Edge possa falar");
+    QFile out(text_of(mp3_path));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EdgeError("Não foi possível gravar o arquivo MP3 temporário " + mp3_path + ": " +
+                        out.errorString().toStdString());
+    const std::string voice_long_name = edge::long_voice_name(voice);
+    for (const std::string& chunk : chunks)
+        _speak_chunk(voice_long_name, rate, volume, chunk, out);
+    if (!out.flush())
+        throw EdgeError("Falha ao gravar o áudio recebido do serviço Edge: " +
+                        out.errorString().toStdString());
+}
+
+void EdgeClient::_speak_chunk(const std::string& voice_long_name, const std::string& rate,
+                              const std::string& volume, const std::string& escaped_chunk,
+                              QFile& out) {
+    for (bool corrected = false;; corrected = true) {
+        const std::string timestamp = edge::javascript_date(corrected_now());
+        const TurnEnd end =
+            run_turn(_synthesis_request(), _settings,
+                     edge::speech_config_message(timestamp, _settings.output_format),
+                     edge::ssml_message(edge::random_id(), timestamp, voice_long_name, rate, volume,
+                                        escaped_chunk),
+                     out);
+        if (end.completed)
+            return;
+        if (!end.handshake_refused)
+            throw EdgeError(end.error);
+
+        const auto answer =
+            probe_handshake(_synthesis_request(), _settings.origin, _settings.connect_timeout_ms);
+        if (!answer)
+            throw EdgeError(end.error);
+        if (answer->status == 101)
+            throw EdgeError("Serviço Edge recusou a conexão");
+        if (answer->status == 403 && !corrected && learn_clock(answer->date))
+            continue;
+        throw EdgeError(refusal_text(answer->status, answer->reason));
+    }
+}
+
+}  // namespace vozelim

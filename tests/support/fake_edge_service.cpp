@@ -1,0 +1,247 @@
+#include "support/fake_edge_service.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QWebSocket>
+#include <stdexcept>
+
+#include "engines/edge_protocol.h"
+
+namespace vozelim::test {
+namespace {
+
+const QString kBasePath = QStringLiteral("/consumer/speech/synthesize/readaloud");
+
+void run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        throw std::runtime_error(
+            (program + " failed: " + QString::fromLocal8Bit(process.readAllStandardError()))
+                .toStdString());
+}
+
+QByteArray make_mp3(int channels) {
+    // Lives as long as the test binary; never under a test's own temporary folder.
+    static QTemporaryDir folder;
+    const QString wav = folder.filePath(QStringLiteral("tone%1.wav").arg(channels));
+    const QString mp3 = folder.filePath(QStringLiteral("tone%1.mp3").arg(channels));
+    run("sox", {"-n", "-r", "24000", "-c", QString::number(channels), "-b", "16", wav, "synth",
+                "0.5", "sine", "440"});
+    // No Xing tag: the service's stream is bare frames, and chunks are appended.
+    run("lame", {"--quiet", "-t", "-b", channels == 1 ? "48" : "64", "--resample", "24", wav, mp3});
+    QFile file(mp3);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("no test MP3");
+    return file.readAll();
+}
+
+QByteArray status_reason(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
+    }
+}
+
+QByteArray text_frame(const QString& request_id, const char* path, const QByteArray& body) {
+    return "X-RequestId:" + request_id.toLatin1() +
+           "\r\nContent-Type:application/json; charset=utf-8\r\nPath:" + path + "\r\n\r\n" + body;
+}
+
+QByteArray audio_frame(const QByteArray& headers, const QByteArray& data, int declared) {
+    QByteArray frame;
+    frame.append(static_cast<char>((declared >> 8) & 0xFF));
+    frame.append(static_cast<char>(declared & 0xFF));
+    return frame + headers + data;
+}
+
+}  // namespace
+
+QByteArray test_mp3(int channels) {
+    static const QByteArray mono = make_mp3(1);
+    static const QByteArray stereo = make_mp3(2);
+    return channels == 1 ? mono : stereo;
+}
+
+QByteArray RecordedRequest::header(const QByteArray& name) const {
+    const auto it = headers.find(name.toLower());
+    return it == headers.end() ? QByteArray() : it->second;
+}
+
+FakeEdgeService::FakeEdgeService()
+    : _ws(QStringLiteral("fake-edge"), QWebSocketServer::NonSecureMode) {
+    connect(&_tcp, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* socket = _tcp.nextPendingConnection())
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { _on_data(socket); });
+    });
+    connect(&_ws, &QWebSocketServer::newConnection, this, [this] {
+        while (QWebSocket* socket = _ws.nextPendingConnection()) {
+            socket->setParent(this);
+            const std::size_t session = sessions.size();
+            sessions.push_back({_pending.empty() ? RecordedRequest{} : _pending.front(), {}});
+            if (!_pending.empty())
+                _pending.erase(_pending.begin());
+            connect(socket, &QWebSocket::textMessageReceived, this,
+                    [this, socket, session](const QString& message) {
+                        _on_message(socket, session, message);
+                    });
+        }
+    });
+    if (!_tcp.listen(QHostAddress::LocalHost, 0))
+        throw std::runtime_error("fake Edge service cannot listen");
+}
+
+FakeEdgeService::~FakeEdgeService() = default;
+
+EdgeClientSettings FakeEdgeService::client_settings() const {
+    EdgeClientSettings settings;
+    settings.voice_list_base = "http://127.0.0.1:" + std::to_string(port());
+    settings.websocket_base = "ws://127.0.0.1:" + std::to_string(port());
+    settings.voice_list_timeout_ms = 3000;
+    settings.connect_timeout_ms = 3000;
+    settings.receive_timeout_ms = 3000;
+    return settings;
+}
+
+bool FakeEdgeService::token_is_current(const QString& token) const {
+    const long long now = QDateTime::currentSecsSinceEpoch() + clock_offset;
+    const EdgeClientSettings defaults;
+    // A request made just before the window changed is still fair.
+    for (long long t : {now, now - 5})
+        if (token.toStdString() == edge::sec_ms_gec(t, defaults.trusted_client_token))
+            return true;
+    return false;
+}
+
+QByteArray FakeEdgeService::_date_header() const {
+    const QDateTime now = QDateTime::currentDateTimeUtc().addSecs(clock_offset);
+    return QLocale::c().toString(now, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
+}
+
+void FakeEdgeService::_on_data(QTcpSocket* socket) {
+    const QByteArray buffered = socket->peek(socket->bytesAvailable());
+    const qsizetype end = buffered.indexOf("\r\n\r\n");
+    if (end < 0)
+        return;
+
+    RecordedRequest request;
+    const QList<QByteArray> lines = buffered.left(end).split('\n');
+    const QList<QByteArray> request_line = lines.value(0).trimmed().split(' ');
+    request.method = request_line.value(0);
+    const QUrl target(QString::fromLatin1(request_line.value(1)));
+    request.path = target.path();
+    request.query = QUrlQuery(target);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0)
+            request.headers[lines[i].left(colon).trimmed().toLower()] =
+                lines[i].mid(colon + 1).trimmed();
+    }
+
+    if (request.path == kBasePath + "/voices/list") {
+        socket->read(end + 4);
+        voice_list_requests.push_back(request);
+        _answer_voice_list(socket, request);
+        return;
+    }
+    handshakes.push_back(request);
+    const bool refused =
+        refuse_all || !token_is_current(request.query.queryItemValue("Sec-MS-GEC"));
+    if (request.path != kBasePath + "/edge/v1" || refused) {
+        socket->read(end + 4);
+        const int status = request.path != kBasePath + "/edge/v1" ? 404 : 403;
+        socket->write("HTTP/1.1 " + QByteArray::number(status) + " " + status_reason(status) +
+                      "\r\nDate: " + _date_header() +
+                      "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+        return;
+    }
+    // QWebSocketServer reads the handshake itself, from the bytes still buffered.
+    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    _pending.push_back(request);
+    _ws.handleConnection(socket);
+}
+
+void FakeEdgeService::_answer_voice_list(QTcpSocket* socket, const RecordedRequest& request) {
+    const bool refused =
+        refuse_all || !token_is_current(request.query.queryItemValue("Sec-MS-GEC"));
+    const int status = refused ? 403 : voice_list_status;
+    const QByteArray body = refused ? QByteArray() : voice_list_body;
+    socket->write("HTTP/1.1 " + QByteArray::number(status) + " " + status_reason(status) +
+                  "\r\nDate: " + _date_header() +
+                  "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    socket->disconnectFromHost();
+}
+
+void FakeEdgeService::_on_message(QWebSocket* socket, std::size_t session, const QString& message) {
+    sessions[session].messages << message;
+    const edge::TextFrame frame = edge::parse_text_frame(message.toStdString());
+    if (frame.path() != "ssml")
+        return;
+    TurnScript script = default_turn;
+    if (!turns.empty()) {
+        script = turns.front();
+        turns.pop_front();
+    }
+    const auto id = frame.headers.find("x-requestid");
+    _reply(socket, script, QString::fromStdString(id == frame.headers.end() ? "" : id->second));
+}
+
+void FakeEdgeService::_reply(QWebSocket* socket, const TurnScript& script,
+                             const QString& request_id) {
+    using Reply = TurnScript::Reply;
+    if (script.reply == Reply::silent)
+        return;
+    const QByteArray mp3 = script.mp3.isEmpty() ? test_mp3(1) : script.mp3;
+    const QByteArray audio_headers =
+        "X-RequestId:" + request_id.toLatin1() +
+        "\r\nContent-Type:audio/mpeg\r\nX-StreamId:1\r\nPath:audio\r\n";
+
+    socket->sendTextMessage(QString::fromLatin1(text_frame(request_id, "turn.start", "{}")));
+    if (script.reply == Reply::lying_header) {
+        socket->sendBinaryMessage(
+            audio_frame(audio_headers, mp3.left(100), audio_headers.size() + 200));
+        return;
+    }
+    if (script.reply == Reply::drop_midway || script.reply == Reply::close_midway) {
+        socket->sendBinaryMessage(
+            audio_frame(audio_headers, mp3.left(script.frame_bytes), audio_headers.size()));
+        socket->flush();
+        if (script.reply == Reply::drop_midway)
+            socket->abort();
+        else
+            socket->close(QWebSocketProtocol::CloseCodeBadOperation,
+                          QStringLiteral("Service overloaded"));
+        return;
+    }
+    socket->sendTextMessage(QString::fromLatin1(text_frame(request_id, "response", "{}")));
+    if (script.reply == Reply::audio) {
+        for (qsizetype at = 0; at < mp3.size(); at += script.frame_bytes) {
+            socket->sendBinaryMessage(
+                audio_frame(audio_headers, mp3.mid(at, script.frame_bytes), audio_headers.size()));
+            if (at == 0)
+                socket->sendTextMessage(QString::fromLatin1(
+                    text_frame(request_id, "audio.metadata", "{\"Metadata\":[]}")));
+        }
+        const QByteArray closing = "X-RequestId:" + request_id.toLatin1() + "\r\nPath:audio\r\n";
+        socket->sendBinaryMessage(audio_frame(closing, {}, closing.size()));
+    }
+    socket->sendTextMessage(QString::fromLatin1(text_frame(request_id, "turn.end", "{}")));
+}
+
+}  // namespace vozelim::test

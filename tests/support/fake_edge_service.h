@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+#include <QUrlQuery>
+#include <QWebSocketServer>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "engines/edge_client.h"
+
+class QTcpSocket;
+class QWebSocket;
+
+namespace vozelim::test {
+
+// A 0.5 s tone at 24000 Hz as MP3 (made with sox and lame once per test binary), with the
+// given channel count (1 or 2).
+QByteArray test_mp3(int channels);
+
+// What arrived with one HTTP request or WebSocket handshake.
+struct RecordedRequest {
+    QByteArray method;
+    QString path;
+    QUrlQuery query;
+    std::map<QByteArray, QByteArray> headers;  // names in lower case
+
+    QByteArray header(const QByteArray& name) const;
+};
+
+// How the service answers one SSML request.
+struct TurnScript {
+    enum class Reply {
+        audio,         // turn.start, response, metadata, the MP3 in several frames, turn.end
+        drop_midway,   // turn.start and the first audio frame, then the connection is cut
+        close_midway,  // the same, then a proper WebSocket close with a reason
+        no_audio,      // turn.start, response, turn.end
+        lying_header,  // an audio frame whose header length exceeds the frame
+        silent,        // nothing at all
+    };
+    Reply reply = Reply::audio;
+    QByteArray mp3;  // empty: test_mp3(1)
+    int frame_bytes = 1500;
+};
+
+// One accepted WebSocket connection and the text messages it brought.
+struct EdgeSession {
+    RecordedRequest handshake;
+    QStringList messages;
+};
+
+// The Edge read-aloud service on 127.0.0.1: voice list and synthesis on one port, the way
+// the real host serves both. It records what arrives and answers as scripted.
+class FakeEdgeService : public QObject {
+  public:
+    FakeEdgeService();
+    ~FakeEdgeService() override;
+
+    quint16 port() const { return _tcp.serverPort(); }
+
+    // Settings of a client that talks to this service, with short waits.
+    EdgeClientSettings client_settings() const;
+
+    // The service's clock, in seconds ahead of this computer's: requests whose token does
+    // not match it are refused with 403 and the service's Date.
+    long long clock_offset = 0;
+    // Every handshake and voice list request refused with 403, whatever the token.
+    bool refuse_all = false;
+
+    int voice_list_status = 200;
+    QByteArray voice_list_body = "[]";
+
+    // Replies to SSML requests, in order; when none is left, `default_turn`.
+    std::deque<TurnScript> turns;
+    TurnScript default_turn;
+
+    std::vector<RecordedRequest> voice_list_requests;
+    std::vector<RecordedRequest> handshakes;  // accepted and refused
+    std::vector<EdgeSession> sessions;        // accepted
+
+    // The token this service expects at this moment (the current 5-minute window).
+    bool token_is_current(const QString& token) const;
+
+  private:
+    void _on_data(QTcpSocket* socket);
+    void _answer_voice_list(QTcpSocket* socket, const RecordedRequest& request);
+    void _on_message(QWebSocket* socket, std::size_t session, const QString& message);
+    void _reply(QWebSocket* socket, const TurnScript& script, const QString& request_id);
+    QByteArray _date_header() const;
+
+    QTcpServer _tcp;
+    QWebSocketServer _ws;
+    std::vector<RecordedRequest> _pending;  // handshakes handed to _ws, oldest first
+};
+
+}  // namespace vozelim::test
