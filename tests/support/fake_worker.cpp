@@ -7,7 +7,8 @@ namespace vozelim::test {
 void FakeWorker::submit(std::string cmd, Payload payload) {
     if (fail_submit)
         throw std::runtime_error("submit failed");
-    if (journal) journal->push_back(name + ":" + cmd);
+    if (journal)
+        journal->push_back(name + ":" + cmd);
     commands.push_back(WorkerCommand{std::move(cmd), std::move(payload)});
 }
 

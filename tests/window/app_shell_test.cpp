@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -11,7 +12,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
-#include <gmock/gmock.h>
 
 #include "support/event_wait.h"
 #include "window/app_fixture.h"
@@ -46,11 +46,12 @@ std::vector<std::string> describe_row(QWidget* row) {
     QLayout* layout = row->layout();
     for (int i = 0; i < layout->count(); ++i) {
         QWidget* w = layout->itemAt(i)->widget();
-        if (!w) continue;
+        if (!w)
+            continue;
         const std::string name = w->accessibleName().toStdString();
         if (auto* label = qobject_cast<QLabel*>(w)) {
             items.push_back(label->objectName() == "status_label" ? "status"
-                                                                   : label->text().toStdString());
+                                                                  : label->text().toStdString());
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
             items.push_back(button->text().toStdString());
         } else if (qobject_cast<QComboBox*>(w)) {
@@ -115,7 +116,8 @@ TEST(AppStartTest, OutputFolderStartsAtTheWorkingDirectory) {
 }
 
 TEST_F(AppShellTest, RowsShowTheirTextsInOrder) {
-    auto* grid = qobject_cast<QGridLayout*>(app->provider_combo->parentWidget()->parentWidget()->layout());
+    auto* grid =
+        qobject_cast<QGridLayout*>(app->provider_combo->parentWidget()->parentWidget()->layout());
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->rowCount(), 15);
     std::vector<std::vector<std::string>> rows;
@@ -145,13 +147,17 @@ TEST_F(AppShellTest, RowsShowTheirTextsInOrder) {
     EXPECT_EQ(app->lang_row, grid->itemAtPosition(2, 0)->widget());
 
     QStringList providers;
-    for (int i = 0; i < app->provider_combo->count(); ++i) providers << app->provider_combo->itemText(i);
-    EXPECT_EQ(providers, QStringList({"Local (Windows)", "Edge (Online Gratuito)", "Google (Online)"}));
+    for (int i = 0; i < app->provider_combo->count(); ++i)
+        providers << app->provider_combo->itemText(i);
+    EXPECT_EQ(providers,
+              QStringList({"Local (Windows)", "Edge (Online Gratuito)", "Google (Online)"}));
     QStringList profiles;
-    for (int i = 0; i < app->profile_combo->count(); ++i) profiles << app->profile_combo->itemText(i);
+    for (int i = 0; i < app->profile_combo->count(); ++i)
+        profiles << app->profile_combo->itemText(i);
     EXPECT_EQ(profiles,
               QStringList({"Normal (22050 Hz)", "EchoLink (8000 Hz)", "SVXLink (16000 Hz)"}));
-    for (QComboBox* list : root->findChildren<QComboBox*>()) EXPECT_FALSE(list->isEditable());
+    for (QComboBox* list : root->findChildren<QComboBox*>())
+        EXPECT_FALSE(list->isEditable());
     EXPECT_EQ(app->provider_combo->minimumContentsLength(), 22);
     EXPECT_EQ(app->lang_combo->minimumContentsLength(), 18);
     EXPECT_EQ(app->profile_combo->minimumContentsLength(), 26);
@@ -199,24 +205,31 @@ TEST_F(AppShellTest, WiderWindowGrowsTheStretchingWidgetsOnly) {
 
 TEST_F(AppShellTest, BusyStateTouchesExactlyTheListedWidgets) {
     const std::vector<QWidget*> locked = {
-        app->btn_speak,     app->btn_wav,        app->btn_echolink, app->btn_svxlink,
-        app->btn_reload_online, app->btn_manage, app->btn_reload_local, app->provider_combo,
-        app->voice_combo,   app->profile_combo,  app->lang_combo,   app->google_key_entry};
-    const std::vector<QWidget*> untouched = {
-        find<QPushButton>("☁ Carregar vozes"), find<QSlider>("⏩ Velocidade:"),
-        find<QSlider>("🔉 Volume:"),          find<QCheckBox>("✨ Normalizar áudio"),
-        find<QLineEdit>("📁 Pasta:"),         find<QLineEdit>("📝 Arquivo:"),
-        find<QPushButton>("📂 Escolher"),     app->text};
+        app->btn_speak,         app->btn_wav,       app->btn_echolink,     app->btn_svxlink,
+        app->btn_reload_online, app->btn_manage,    app->btn_reload_local, app->provider_combo,
+        app->voice_combo,       app->profile_combo, app->lang_combo,       app->google_key_entry};
+    const std::vector<QWidget*> untouched = {find<QPushButton>("☁ Carregar vozes"),
+                                             find<QSlider>("⏩ Velocidade:"),
+                                             find<QSlider>("🔉 Volume:"),
+                                             find<QCheckBox>("✨ Normalizar áudio"),
+                                             find<QLineEdit>("📁 Pasta:"),
+                                             find<QLineEdit>("📝 Arquivo:"),
+                                             find<QPushButton>("📂 Escolher"),
+                                             app->text};
 
     app->_set_busy(true);
-    for (QWidget* w : locked) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-    for (QWidget* w : untouched) EXPECT_TRUE(w->isEnabled()) << w->accessibleName().toStdString();
+    for (QWidget* w : locked)
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    for (QWidget* w : untouched)
+        EXPECT_TRUE(w->isEnabled()) << w->accessibleName().toStdString();
 
     app->_set_busy(false);
-    for (QWidget* w : locked) EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
-    for (QWidget* w : untouched) EXPECT_TRUE(w->isEnabled());
-    for (QComboBox* list : {app->provider_combo, app->voice_combo, app->profile_combo,
-                            app->lang_combo}) {
+    for (QWidget* w : locked)
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    for (QWidget* w : untouched)
+        EXPECT_TRUE(w->isEnabled());
+    for (QComboBox* list :
+         {app->provider_combo, app->voice_combo, app->profile_combo, app->lang_combo}) {
         EXPECT_FALSE(list->isEditable());
     }
     EXPECT_FALSE(app->google_key_entry->isReadOnly());
@@ -323,8 +336,9 @@ TEST_F(AppShellTest, WidgetsWriteTheirValuesAndShowTheProgramsWrites) {
     volume->setValue(volume->minimum());
     EXPECT_DOUBLE_EQ(app->volume_var.get(), 0.1);
     app->volume_var.set(0.55);
-    EXPECT_NEAR(double(volume->value() - volume->minimum()) / (volume->maximum() - volume->minimum()),
-                0.5, 1e-3);
+    EXPECT_NEAR(
+        double(volume->value() - volume->minimum()) / (volume->maximum() - volume->minimum()), 0.5,
+        1e-3);
 
     pick(app->profile_combo, "EchoLink (8000 Hz)");
     EXPECT_EQ(app->profile_label_var.get(), "EchoLink (8000 Hz)");
@@ -346,9 +360,9 @@ TEST_F(AppShellTest, ChooseFolderStartsAtTheFolderAndKeepsItOnCancel) {
 
 TEST_F(AppShellTest, VoiceSettingsTryThePagesInOrderThenWarn) {
     click(app->btn_manage);
-    EXPECT_THAT(platform->calls, ElementsAre("open:ms-settings:speech",
-                                             "open:ms-settings:regionlanguage",
-                                             "open:ms-settings:optionalfeatures"));
+    EXPECT_THAT(platform->calls,
+                ElementsAre("open:ms-settings:speech", "open:ms-settings:regionlanguage",
+                            "open:ms-settings:optionalfeatures"));
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_EQ(dialogs->shown[0].title, "Atenção");
     EXPECT_EQ(dialogs->shown[0].message,
