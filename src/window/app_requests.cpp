@@ -31,7 +31,11 @@ std::string App::_get_text() const {
 
 std::optional<std::string> App::_create_temp_wav() const {
     // Created exclusively under a fresh name and kept: the worker writes into it.
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/vozelim_XXXXXX.wav"));
+    // An unusable TMPDIR gives an empty path, which must not become the root folder.
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty())
+        return std::nullopt;
+    QTemporaryFile file(folder + QStringLiteral("/vozelim_XXXXXX.wav"));
     file.setAutoRemove(false);
     if (!file.open())
         return std::nullopt;

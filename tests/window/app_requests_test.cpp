@@ -1,0 +1,260 @@
+#include <gmock/gmock.h>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "window/app_fixture.h"
+
+namespace vozelim::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+std::vector<std::string> keys(const Payload& payload) {
+    std::vector<std::string> result;
+    for (const auto& entry : payload)
+        result.push_back(entry.first);
+    return result;
+}
+
+class AppRequestsTest : public AppFixture {
+  protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        UiEvent event = make_event("voices");
+        event.voices = VoiceList{std::vector<VoiceInfo>{{"pt-br-id", "Zélia", "", {"pt-BR"}}}};
+        deliver(event);
+        type_text("  Olá, mundo!\n\n");
+    }
+
+    std::string out_path(const std::string& name) const {
+        return QDir::toNativeSeparators(QDir(out->path()).filePath(QString::fromStdString(name)))
+            .toStdString();
+    }
+
+    // The request id and temporary file of a command, checked for their form.
+    void expect_request_fields(const Payload& payload) {
+        const std::string id = payload_text(payload, "request_id");
+        EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
+                                       "[0-9a-f]{12}$")
+                        .match(QString::fromStdString(id))
+                        .hasMatch())
+            << id;
+        const QFileInfo temp(QString::fromStdString(payload_text(payload, "temp_path")));
+        EXPECT_TRUE(temp.exists());
+        EXPECT_EQ(temp.size(), 0);
+        EXPECT_EQ(temp.absolutePath(), QFileInfo(tmp->path()).absoluteFilePath());
+        EXPECT_TRUE(temp.fileName().endsWith(".wav"));
+    }
+
+    void use_edge() {
+        pick(app->provider_combo, "Edge (Online Gratuito)");
+        UiEvent event = make_event("edge_voices");
+        event.voices = VoiceList{
+            std::vector<EdgeVoiceInfo>{{"pt-BR-FranciscaNeural", "Francisca", "Female", "pt-BR"}}};
+        deliver(event);
+    }
+
+    void use_google() {
+        app->google_key_var.set(" chave ");
+        pick(app->provider_combo, "Google (Online)");
+        UiEvent event = make_event("google_voices");
+        event.voices =
+            VoiceList{std::vector<GoogleVoiceInfo>{{"pt-BR-Neural2-A", "FEMALE", {"pt-BR"}}}};
+        deliver(event);
+        app->language_var.set(" pt-BR ");
+    }
+};
+
+TEST_F(AppRequestsTest, EmptyTextIsRefusedByEveryButton) {
+    type_text(" \n\t\u00a0\n ");
+    for (QPushButton* button :
+         {app->btn_speak, app->btn_wav, app->btn_echolink, app->btn_svxlink}) {
+        click(button);
+    }
+    ASSERT_EQ(dialogs->shown.size(), 4u);
+    for (const auto& shown : dialogs->shown) {
+        EXPECT_EQ(shown.title, "Atenção");
+        EXPECT_EQ(shown.message, "Digite algum texto primeiro.");
+    }
+    EXPECT_EQ(local->names().size(), 1u);
+    EXPECT_THAT(temp_files(), IsEmpty());
+    EXPECT_TRUE(app->_pending_previews.empty() && app->_pending_saves.empty());
+    EXPECT_TRUE(app->btn_speak->isEnabled());
+}
+
+TEST_F(AppRequestsTest, LocalPreviewSendsSaveWithTheWholeSpeed) {
+    app->rate_var.set(200.9);
+    app->volume_var.set(0.5);
+    click(app->btn_speak);
+    ASSERT_EQ(local->commands.size(), 2u);
+    const WorkerCommand& command = local->commands[1];
+    EXPECT_EQ(command.cmd, "save");
+    EXPECT_THAT(keys(command.payload),
+                ElementsAre("rate", "request_id", "temp_path", "text", "voice_id", "volume"));
+    EXPECT_EQ(std::get<long long>(command.payload.at("rate")), 200);
+    EXPECT_EQ(std::get<double>(command.payload.at("volume")), 0.5);
+    EXPECT_EQ(payload_text(command.payload, "text"), "Olá, mundo!");
+    EXPECT_EQ(payload_text(command.payload, "voice_id"), "pt-br-id");
+    expect_request_fields(command.payload);
+
+    const std::string id = payload_text(command.payload, "request_id");
+    ASSERT_EQ(app->_pending_previews.count(id), 1u);
+    EXPECT_EQ(app->_pending_previews.at(id).temp_path, payload_text(command.payload, "temp_path"));
+    EXPECT_TRUE(app->_pending_saves.empty());
+    EXPECT_FALSE(app->btn_speak->isEnabled());
+    EXPECT_EQ(app->status_var.get(), "Gerando prévia...");
+}
+
+TEST_F(AppRequestsTest, EdgePreviewSendsProsodyTexts) {
+    use_edge();
+    app->rate_var.set(100.0);
+    app->volume_var.set(0.1);
+    click(app->btn_speak);
+    ASSERT_EQ(edge->commands.size(), 2u);
+    const WorkerCommand& command = edge->commands[1];
+    EXPECT_EQ(command.cmd, "synthesize");
+    EXPECT_THAT(keys(command.payload),
+                ElementsAre("rate", "request_id", "temp_path", "text", "voice_id", "volume"));
+    EXPECT_EQ(std::get<std::string>(command.payload.at("rate")), "-44%");
+    EXPECT_EQ(std::get<std::string>(command.payload.at("volume")), "-90%");
+    EXPECT_EQ(payload_text(command.payload, "voice_id"), "pt-BR-FranciscaNeural");
+    expect_request_fields(command.payload);
+    EXPECT_EQ(app->status_var.get(), "Gerando prévia online grátis...");
+}
+
+TEST_F(AppRequestsTest, GooglePreviewAlwaysAsksFor24000Hz) {
+    use_google();
+    pick(app->profile_combo, "SVXLink (16000 Hz)");
+    click(app->btn_speak);
+    ASSERT_EQ(google->commands.size(), 2u);
+    const WorkerCommand& command = google->commands[1];
+    EXPECT_EQ(command.cmd, "synthesize");
+    EXPECT_THAT(keys(command.payload),
+                ElementsAre("api_key", "language_code", "purpose", "request_id", "sample_rate",
+                            "temp_path", "text", "voice_name"));
+    EXPECT_EQ(std::get<std::string>(command.payload.at("purpose")), "preview");
+    EXPECT_EQ(std::get<long long>(command.payload.at("sample_rate")), 24000);
+    EXPECT_EQ(payload_text(command.payload, "api_key"), " chave ");
+    EXPECT_EQ(payload_text(command.payload, "language_code"), "pt-BR");
+    EXPECT_EQ(payload_text(command.payload, "voice_name"), "pt-BR-Neural2-A");
+    expect_request_fields(command.payload);
+    EXPECT_EQ(app->status_var.get(), "Gerando prévia online...");
+}
+
+TEST_F(AppRequestsTest, SaveUsesTheProfileOfTheList) {
+    use_google();
+    pick(app->profile_combo, "SVXLink (16000 Hz)");
+    app->filename_var.set("aviso");
+    app->normalize_var.set(false);
+    click(app->btn_wav);
+    const WorkerCommand& command = google->commands.back();
+    EXPECT_EQ(std::get<std::string>(command.payload.at("purpose")), "save");
+    EXPECT_EQ(std::get<long long>(command.payload.at("sample_rate")), 16000);
+    expect_request_fields(command.payload);
+    const std::string id = payload_text(command.payload, "request_id");
+    ASSERT_EQ(app->_pending_saves.count(id), 1u);
+    const PendingSave& save = app->_pending_saves.at(id);
+    EXPECT_EQ(save.dest_path, out_path("aviso.wav"));
+    EXPECT_EQ(save.target_rate, 16000);
+    EXPECT_FALSE(save.normalize);
+    EXPECT_EQ(save.temp_path, payload_text(command.payload, "temp_path"));
+    EXPECT_EQ(app->status_var.get(), "Gerando (SVXLink (16000 Hz))...");
+    EXPECT_FALSE(app->provider_combo->isEnabled());
+}
+
+TEST_F(AppRequestsTest, LocalAndEdgeSavesSendTheSameFieldsAsTheirPreviews) {
+    click(app->btn_wav);
+    EXPECT_EQ(local->commands.back().cmd, "save");
+    EXPECT_EQ(std::get<long long>(local->commands.back().payload.at("rate")), 180);
+    EXPECT_EQ(app->status_var.get(), "Gerando (Normal (22050 Hz))...");
+    app->_set_busy(false);
+    use_edge();
+    click(app->btn_wav);
+    const Payload& payload = edge->commands.back().payload;
+    EXPECT_EQ(std::get<std::string>(payload.at("rate")), "+0%");
+    EXPECT_EQ(std::get<std::string>(payload.at("volume")), "+0%");
+    EXPECT_EQ(app->_pending_saves.size(), 2u);
+}
+
+TEST_F(AppRequestsTest, PresetsUseTheStemOfTheFileName) {
+    struct Case {
+        const char* filename;
+        QPushButton* App::*button;
+        const char* dest;
+        int rate;
+    };
+    const Case cases[] = {
+        {"aviso.wav", &App::btn_echolink, "aviso_echolink.wav", 8000},
+        {"", &App::btn_echolink, "tts_echolink.wav", 8000},
+        {"  ", &App::btn_svxlink, "tts_svxlink.wav", 16000},
+        {"sub/dir/aviso.mp3", &App::btn_svxlink, "aviso_svxlink.wav", 16000},
+        {"aviso.mp3", &App::btn_echolink, "aviso_echolink.wav", 8000},
+    };
+    for (const auto& c : cases) {
+        app->filename_var.set(c.filename);
+        click(app->*(c.button));
+        const std::string id = payload_text(local->commands.back().payload, "request_id");
+        ASSERT_EQ(app->_pending_saves.count(id), 1u);
+        EXPECT_EQ(app->_pending_saves.at(id).dest_path, out_path(c.dest)) << c.filename;
+        EXPECT_EQ(app->_pending_saves.at(id).target_rate, c.rate);
+        app->_set_busy(false);
+    }
+    EXPECT_EQ(app->status_var.get(), "Gerando (EchoLink (8000 Hz))...");
+    // "💾 Gerar WAV" keeps another extension and adds ".wav".
+    click(app->btn_wav);
+    const std::string id = payload_text(local->commands.back().payload, "request_id");
+    EXPECT_EQ(app->_pending_saves.at(id).dest_path, out_path("aviso.mp3.wav"));
+}
+
+TEST_F(AppRequestsTest, DestinationPathFollowsThePlatformRules) {
+    const std::string folder = out->path().toStdString();
+    app->out_dir_var.set("  " + folder + "  ");
+    EXPECT_EQ(app->_build_dest_path("aviso"), out_path("aviso.wav"));
+    EXPECT_EQ(app->_build_dest_path("Aviso.WAV"), out_path("Aviso.WAV"));
+    EXPECT_EQ(app->_build_dest_path("aviso.mp3"), out_path("aviso.mp3.wav"));
+    EXPECT_EQ(app->_build_dest_path("  "), out_path("tts.wav"));
+    EXPECT_EQ(app->_build_dest_path(" sub/dir/a.wav "), out_path("sub/dir/a.wav"));
+    EXPECT_EQ(app->_build_dest_path("/abs/x.wav"), "/abs/x.wav");
+    EXPECT_EQ(app->_build_dest_path("sub//./b/../c"), out_path("sub/c.wav"));
+    EXPECT_EQ(app->_build_dest_path("../x"),
+              QDir::cleanPath(out->path() + "/../x.wav").toStdString());
+    app->out_dir_var.set(" ");
+    EXPECT_EQ(app->_build_dest_path("a.wav"), QDir::current().filePath("a.wav").toStdString());
+}
+
+TEST_F(AppRequestsTest, TemporaryFileThatCannotBeCreatedLeavesEverythingAsItWas) {
+    // A plain file where the temporary folder should be: nothing can be created in it,
+    // whoever runs the test. A missing folder is the other way to fail.
+    const QString not_a_folder = tmp->path() + "/not_a_folder";
+    QFile(not_a_folder).open(QIODevice::WriteOnly);
+    app->status_var.set("antes");
+    for (const QString& folder : {not_a_folder, tmp->path() + "/missing"}) {
+        qputenv("TMPDIR", folder.toUtf8());
+        click(app->btn_speak);
+        click(app->btn_wav);
+    }
+    EXPECT_EQ(local->commands.size(), 1u);
+    EXPECT_TRUE(app->_pending_previews.empty() && app->_pending_saves.empty());
+    EXPECT_TRUE(app->btn_speak->isEnabled());
+    EXPECT_EQ(app->status_var.get(), "antes");
+}
+
+TEST_F(AppRequestsTest, EachRequestHasItsOwnIdAndFile) {
+    click(app->btn_speak);
+    app->_set_busy(false);
+    click(app->btn_speak);
+    const Payload& a = local->commands[1].payload;
+    const Payload& b = local->commands[2].payload;
+    EXPECT_NE(payload_text(a, "request_id"), payload_text(b, "request_id"));
+    EXPECT_NE(payload_text(a, "temp_path"), payload_text(b, "temp_path"));
+    EXPECT_EQ(temp_files().size(), 2u);
+    EXPECT_EQ(app->_pending_previews.size(), 2u);
+}
+
+}  // namespace
+}  // namespace vozelim::test
