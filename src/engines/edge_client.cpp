@@ -99,34 +99,51 @@ std::string host_of(const QUrl& url) {
     return url.host().toStdString();
 }
 
-// What a refused WebSocket handshake answered. QWebSocket keeps the status and headers of a
-// refusal to itself, so the refused request is sent again by hand and only the answer's
-// head is read.
+// The status line and Date of an HTTP answer's head: all that a refused handshake tells.
 struct HandshakeAnswer {
-    int status = 0;
+    int status = 0;  // 0 until a status line was read
     std::string reason;
     QByteArray date;
+    bool complete = false;  // the head's closing empty line was read
+
+    // Reads the complete lines of `bytes`, which start at the beginning of a line.
+    void read_lines(const QByteArray& bytes) {
+        qsizetype at = 0;
+        while (!complete) {
+            const qsizetype end = bytes.indexOf("\r\n", at);
+            if (end < 0)
+                return;
+            const QByteArray line = bytes.mid(at, end - at);
+            at = end + 2;
+            if (status == 0) {
+                _read_status(line);
+            } else if (line.isEmpty()) {
+                complete = true;
+            } else {
+                const qsizetype colon = line.indexOf(':');
+                if (colon > 0 &&
+                    line.left(colon).trimmed().compare("Date", Qt::CaseInsensitive) == 0)
+                    date = line.mid(colon + 1).trimmed();
+            }
+        }
+    }
+
+  private:
+    void _read_status(const QByteArray& line) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        bool ok = false;
+        const int code = parts.value(1).toInt(&ok);
+        if (parts.size() < 2 || !parts[0].startsWith("HTTP/") || !ok) {
+            complete = true;  // not HTTP: nothing to learn
+            return;
+        }
+        status = code;
+        reason = parts.mid(2).join(' ').toStdString();
+    }
 };
 
-std::optional<HandshakeAnswer> parse_answer_head(const QByteArray& head) {
-    const QList<QByteArray> lines = head.left(head.indexOf("\r\n\r\n")).split('\n');
-    const QList<QByteArray> status_line = lines.value(0).trimmed().split(' ');
-    if (status_line.size() < 2 || !status_line[0].startsWith("HTTP/"))
-        return std::nullopt;
-    HandshakeAnswer answer;
-    bool ok = false;
-    answer.status = status_line[1].toInt(&ok);
-    if (!ok)
-        return std::nullopt;
-    answer.reason = status_line.mid(2).join(' ').toStdString();
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const qsizetype colon = lines[i].indexOf(':');
-        if (colon > 0 && lines[i].left(colon).trimmed().compare("Date", Qt::CaseInsensitive) == 0)
-            answer.date = lines[i].mid(colon + 1).trimmed();
-    }
-    return answer;
-}
-
+// QWebSocket keeps the answer to a refused handshake to itself, so the refused request is
+// sent again by hand, and only the answer's head is read.
 std::optional<HandshakeAnswer> probe_handshake(const QNetworkRequest& request,
                                                const std::string& origin, int timeout_ms) {
     const QUrl url = request.url();
@@ -179,9 +196,11 @@ std::optional<HandshakeAnswer> probe_handshake(const QNetworkRequest& request,
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     QObject::disconnect(socket.get(), nullptr, nullptr, nullptr);
     socket->abort();
-    if (!answer.contains("\r\n\r\n"))
+    HandshakeAnswer head_read;
+    head_read.read_lines(answer);
+    if (head_read.status == 0)
         return std::nullopt;
-    return parse_answer_head(answer);
+    return head_read;
 }
 
 std::string connect_failure_text(QAbstractSocket::SocketError error, const QUrl& url,
@@ -309,6 +328,9 @@ TurnEnd run_turn(const QNetworkRequest& request, const EdgeClientSettings& setti
 
     timer.start(settings.connect_timeout_ms);
     socket.open(request);
+    // QWebSocket keeps the answer to a refused handshake to itself, but it reads it from a
+    // socket of its own, through a queued connection: a direct one sees each line of the
+    // answer before QWebSocket takes it.
     if (phase != Phase::over)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     QObject::disconnect(&socket, nullptr, nullptr, nullptr);
@@ -411,7 +433,7 @@ void EdgeClient::synthesize_to_file(const std::string& text, const std::string& 
 void EdgeClient::_speak_chunk(const std::string& voice_long_name, const std::string& rate,
                               const std::string& volume, const std::string& escaped_chunk,
                               QFile& out) {
-    for (bool corrected = false;; corrected = true) {
+    for (bool retried = false;; retried = true) {
         const std::string timestamp = edge::javascript_date(corrected_now());
         const TurnEnd end =
             run_turn(_synthesis_request(), _settings,
@@ -428,10 +450,14 @@ void EdgeClient::_speak_chunk(const std::string& voice_long_name, const std::str
             probe_handshake(_synthesis_request(), _settings.origin, _settings.connect_timeout_ms);
         if (!answer)
             throw EdgeError(end.error);
+        if (!retried) {
+            // A refusal that does not repeat is worth one more try, as is one with the
+            // service's clock to correct ours.
+            if (answer->status == 101 || (answer->status == 403 && learn_clock(answer->date)))
+                continue;
+        }
         if (answer->status == 101)
             throw EdgeError("Serviço Edge recusou a conexão");
-        if (answer->status == 403 && !corrected && learn_clock(answer->date))
-            continue;
         throw EdgeError(refusal_text(answer->status, answer->reason));
     }
 }

@@ -341,8 +341,19 @@ TEST_F(EdgeWorkerTest, HandshakeRefusedForClockSkewIsRetriedWithTheServersTime) 
     ASSERT_EQ(service.sessions.size(), 1u);
     EXPECT_TRUE(
         service.token_is_current(service.sessions[0].handshake.query.queryItemValue("Sec-MS-GEC")));
-    // The refused handshake, its probe for the Date, the accepted one.
+    // The refused handshake, the same request again by hand for the service's Date (Qt
+    // keeps a refusal's headers to itself), the accepted one.
     EXPECT_EQ(service.handshakes.size(), 3u);
+}
+
+TEST_F(EdgeWorkerTest, AHandshakeRefusalThatDoesNotRepeatIsRetriedOnce) {
+    service.refuse_handshakes = 1;
+    start();
+    synthesize("Olá");
+    expect_saved(next());
+    EXPECT_EQ(edge_clock_correction(), 0);
+    ASSERT_FALSE(service.sessions.empty());
+    EXPECT_EQ(service.sessions.back().messages.size(), 2);
 }
 
 TEST_F(EdgeWorkerTest, HandshakeRefusedTwiceFails) {
@@ -351,7 +362,7 @@ TEST_F(EdgeWorkerTest, HandshakeRefusedTwiceFails) {
     synthesize("Olá");
     expect_clean_failure(next(), "Serviço Edge recusou o pedido (HTTP 403 Forbidden)");
     EXPECT_TRUE(service.sessions.empty());
-    EXPECT_EQ(service.handshakes.size(), 4u);  // each refusal probed once, one retry only
+    EXPECT_EQ(service.handshakes.size(), 4u);  // each refusal read again by hand; one retry
 }
 
 TEST_F(EdgeWorkerTest, BrokenTurnsFailAndLeaveNothingBehind) {

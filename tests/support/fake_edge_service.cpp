@@ -159,8 +159,8 @@ void FakeEdgeService::_on_data(QTcpSocket* socket) {
         return;
     }
     handshakes.push_back(request);
-    const bool refused =
-        refuse_all || !token_is_current(request.query.queryItemValue("Sec-MS-GEC"));
+    const bool refused = refuse_all || refuse_handshakes-- > 0 ||
+                         !token_is_current(request.query.queryItemValue("Sec-MS-GEC"));
     if (request.path != kBasePath + "/edge/v1" || refused) {
         socket->read(end + 4);
         const int status = request.path != kBasePath + "/edge/v1" ? 404 : 403;

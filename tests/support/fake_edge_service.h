@@ -70,6 +70,8 @@ class FakeEdgeService : public QObject {
     long long clock_offset = 0;
     // Every handshake and voice list request refused with 403, whatever the token.
     bool refuse_all = false;
+    // This many of the next handshakes refused with 403, whatever the token.
+    int refuse_handshakes = 0;
 
     int voice_list_status = 200;
     QByteArray voice_list_body = "[]";
