@@ -25,7 +25,7 @@ struct HttpResponse {
 // The exchange did not produce an answer. what() never contains the request's URL or
 // query (an API key may travel there).
 class HttpTransportError : public std::runtime_error {
-public:
+  public:
     enum class Kind {
         unreachable,  // name resolution, connection, TLS
         timed_out,    // a wait on the connection exceeded its limit
@@ -35,13 +35,17 @@ public:
         : std::runtime_error(description), _kind(kind) {}
     Kind kind() const { return _kind; }
 
-private:
+  private:
     Kind _kind;
 };
 
 // Sends one request and runs a local event loop on the calling thread until it ends.
 // `timeout_ms` bounds each wait on the connection (connecting, sending, receiving), not the
 // exchange as a whole. Throws HttpTransportError when no answer arrives.
+//
+// Every HTTP status is an answer, redirects included (they are not followed). HTTP/1.1
+// only; Accept-Encoding is left to Qt, which advertises only what it decompresses, so a
+// caller's own value is dropped. TLS certificates are always verified.
 HttpResponse http_exchange(QNetworkAccessManager& network, QNetworkRequest request,
                            const QByteArray& method, const QByteArray& body, int timeout_ms);
 
