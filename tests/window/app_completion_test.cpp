@@ -1,0 +1,335 @@
+#include <gmock/gmock.h>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+
+#include "support/event_wait.h"
+#include "window/app_fixture.h"
+
+namespace vozelim::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+bool exists(const std::string& path) {
+    return QFileInfo::exists(QString::fromStdString(path));
+}
+
+std::vector<std::uint8_t> read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> le32(std::uint32_t v) {
+    return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+}
+
+// The 32 header bytes after the RIFF size of a 16-bit mono PCM file at `rate`.
+std::vector<std::uint8_t> mono16_header(std::uint32_t rate) {
+    std::vector<std::uint8_t> h = {'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0};
+    for (auto b : le32(rate))
+        h.push_back(b);
+    for (auto b : le32(rate * 2))
+        h.push_back(b);
+    h.insert(h.end(), {2, 0, 16, 0, 'd', 'a', 't', 'a'});
+    return h;
+}
+
+UiEvent saved(const std::string& id, std::optional<bool> ok, std::optional<std::string> temp,
+              std::optional<std::string> error = std::nullopt) {
+    UiEvent event = make_event("saved");
+    event.request_id = id;
+    event.ok = ok;
+    event.temp_path = std::move(temp);
+    event.error = std::move(error);
+    return event;
+}
+
+UiEvent error_for(std::optional<std::string> id, std::optional<std::string> text) {
+    UiEvent event = make_event("error");
+    event.request_id = std::move(id);
+    event.error = std::move(text);
+    return event;
+}
+
+class AppCompletionTest : public AppFixture {
+  protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        type_text("Teste de voz");
+    }
+
+    // Starts a request with a button and returns the request id and temporary path it
+    // sent to `sink`.
+    std::pair<std::string, std::string> request(QPushButton* button, FakeWorker* sink) {
+        click(button);
+        const Payload& payload = sink->commands.back().payload;
+        return {payload_text(payload, "request_id"), payload_text(payload, "temp_path")};
+    }
+
+    std::string out_path(const std::string& name) const {
+        return QDir::toNativeSeparators(QDir(out->path()).filePath(QString::fromStdString(name)))
+            .toStdString();
+    }
+
+    void use_edge() {
+        pick(app->provider_combo, "Edge (Online Gratuito)");
+        UiEvent event = make_event("edge_voices");
+        event.voices = VoiceList{std::vector<EdgeVoiceInfo>{{"pt-BR-X", "X", "Female", "pt-BR"}}};
+        deliver(event);
+    }
+
+    bool released() const {
+        return app->btn_speak->isEnabled() && app->provider_combo->isEnabled();
+    }
+};
+
+TEST_F(AppCompletionTest, SavedSaveIsConvertedAtTheProfileRate) {
+    app->filename_var.set("aviso.wav");
+    const auto [id, temp] = request(app->btn_echolink, local);
+    write_test_wav(temp, 22050, 22050);
+    deliver(saved(id, true, temp));
+
+    const std::string dest = out_path("aviso_echolink.wav");
+    EXPECT_EQ(app->status_var.get(), "Gerado: " + dest);
+    const auto bytes = read_bytes(dest);
+    ASSERT_GE(bytes.size(), 44u);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 4),
+              (std::vector<std::uint8_t>{'R', 'I', 'F', 'F'}));
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 8, bytes.begin() + 40),
+              mono16_header(8000));
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 40, bytes.begin() + 44),
+              le32(static_cast<std::uint32_t>(bytes.size() - 44)));
+    EXPECT_NEAR(static_cast<double>(bytes.size() - 44), 16000.0, 16.0);  // one second at 8 kHz
+    EXPECT_THAT(temp_files(), IsEmpty());
+    EXPECT_TRUE(app->_pending_saves.empty());
+    EXPECT_TRUE(released());
+}
+
+TEST_F(AppCompletionTest, FailedConversionIsReportedAndTheTemporaryFileRemoved) {
+    const auto [id, temp] = request(app->btn_wav, local);
+    deliver(saved(id, true, temp));  // the worker left the file empty: not a WAV
+    EXPECT_THAT(app->status_var.get(), StartsWith("Falha ao converter: "));
+    EXPECT_GT(app->status_var.get().size(), std::string("Falha ao converter: ").size());
+    EXPECT_FALSE(exists(out_path("tts.wav")));
+    EXPECT_THAT(temp_files(), IsEmpty());
+}
+
+TEST_F(AppCompletionTest, RefusedRequestsShowTheWorkersTextAndLeaveNoTemporaryFile) {
+    struct Case {
+        QPushButton* App::*button;
+        std::optional<std::string> error;
+        std::string status;
+    };
+    const Case cases[] = {
+        {&App::btn_wav, std::string("Voz indisponível"), "Voz indisponível"},
+        {&App::btn_wav, std::string(""), ""},
+        {&App::btn_wav, std::nullopt, "Falha ao gerar WAV"},
+        {&App::btn_speak, std::string("Texto recusado"), "Texto recusado"},
+        {&App::btn_speak, std::string(""), ""},
+        {&App::btn_speak, std::nullopt, "Falha ao gerar áudio"},
+    };
+    for (const auto& c : cases) {
+        const auto [id, temp] = request(app->*(c.button), local);
+        ASSERT_TRUE(exists(temp));
+        deliver(saved(id, false, std::nullopt, c.error));
+        EXPECT_EQ(app->status_var.get(), c.status);
+        EXPECT_FALSE(exists(temp)) << c.status;
+        EXPECT_TRUE(released());
+    }
+    EXPECT_THAT(platform->calls, IsEmpty());
+    EXPECT_FALSE(exists(out_path("tts.wav")));
+    EXPECT_TRUE(app->_pending_saves.empty() && app->_pending_previews.empty());
+}
+
+TEST_F(AppCompletionTest, PreviewIsPlayedUnconvertedAndRemovedLater) {
+    use_edge();
+    const auto [id, temp] = request(app->btn_speak, edge);
+    write_test_wav(temp, 24000, 100);
+    deliver(saved(id, true, temp));
+    EXPECT_EQ(app->status_var.get(), "OK");
+    EXPECT_THAT(platform->calls, ElementsAre("stop", "play:" + temp));
+    EXPECT_TRUE(exists(temp));
+    EXPECT_TRUE(released());
+    spin_events(200);
+    EXPECT_FALSE(exists(temp));
+}
+
+TEST_F(AppCompletionTest, EachPreviewStopsTheSoundBeforePlaying) {
+    const auto [first_id, first] = request(app->btn_speak, local);
+    app->_set_busy(false);
+    const auto [second_id, second] = request(app->btn_speak, local);
+    write_test_wav(first, 22050, 10);
+    write_test_wav(second, 22050, 10);
+    deliver({saved(first_id, true, first), saved(second_id, true, second)});
+    EXPECT_THAT(platform->calls, ElementsAre("stop", "play:" + first, "stop", "play:" + second));
+}
+
+TEST_F(AppCompletionTest, VanishedPreviewPlaysNothingYetReleasesAndSaysOk) {
+    const auto [id, temp] = request(app->btn_speak, local);
+    QFile::remove(QString::fromStdString(temp));
+    deliver(saved(id, true, temp));
+    EXPECT_EQ(app->status_var.get(), "OK");
+    EXPECT_THAT(platform->calls, IsEmpty());
+    EXPECT_TRUE(released());
+    spin_events(100);
+}
+
+TEST_F(AppCompletionTest, SavedWithoutRecordReleasesAndTouchesNoFile) {
+    app->_set_busy(true);
+    const std::string stray = QDir(tmp->path()).filePath("stray.wav").toStdString();
+    write_test_wav(stray, 8000, 10);
+    deliver(saved("00000000-0000-4000-8000-000000000000", true, stray));
+    UiEvent no_id = make_event("saved");
+    no_id.ok = true;
+    deliver(no_id);
+    EXPECT_EQ(app->status_var.get(), "OK");
+    EXPECT_TRUE(released());
+    EXPECT_TRUE(exists(stray));
+    EXPECT_THAT(platform->calls, IsEmpty());
+}
+
+TEST_F(AppCompletionTest, GooglePreviewIsPlayedOnlyForItsRecordAndAnExistingFile) {
+    app->google_key_var.set("k");
+    pick(app->provider_combo, "Google (Online)");
+    const auto [id, temp] = request(app->btn_speak, google);
+    const auto [vanished_id, vanished] = (app->_set_busy(false), request(app->btn_speak, google));
+    write_test_wav(temp, 24000, 10);
+    QFile::remove(QString::fromStdString(vanished));
+
+    UiEvent event = make_event("google_preview");
+    event.ok = true;
+    event.request_id = vanished_id;
+    event.temp_path = vanished;
+    deliver(event);
+    EXPECT_EQ(app->status_var.get(), "Gerando prévia online...");
+    EXPECT_TRUE(released());
+    EXPECT_THAT(platform->calls, IsEmpty());
+
+    event.request_id = "unknown";
+    event.temp_path = temp;
+    app->_set_busy(true);
+    deliver(event);
+    EXPECT_EQ(app->status_var.get(), "Gerando prévia online...");
+    EXPECT_THAT(platform->calls, IsEmpty());
+    EXPECT_TRUE(exists(temp));
+
+    event.request_id = id;
+    event.ok = std::nullopt;  // not looked at
+    deliver(event);
+    EXPECT_EQ(app->status_var.get(), "OK");
+    EXPECT_THAT(platform->calls, ElementsAre("stop", "play:" + temp));
+    EXPECT_TRUE(app->_pending_previews.empty());
+    spin_events(200);
+    EXPECT_FALSE(exists(temp));
+}
+
+TEST_F(AppCompletionTest, ErrorRemovesTheRequestsFileAndShowsTheText) {
+    const auto [preview_id, preview] = request(app->btn_speak, local);
+    deliver(error_for(preview_id, std::string("Falha do motor")));
+    EXPECT_EQ(app->status_var.get(), "Falha do motor");
+    EXPECT_FALSE(exists(preview));
+    EXPECT_TRUE(released());
+
+    const auto [save_id, save] = request(app->btn_wav, local);
+    deliver(error_for(save_id, std::string("")));
+    EXPECT_EQ(app->status_var.get(), "");
+    EXPECT_FALSE(exists(save));
+
+    const auto [other_id, other] = request(app->btn_wav, local);
+    deliver(error_for(std::nullopt, std::nullopt));  // a failed voice list
+    EXPECT_EQ(app->status_var.get(), "Erro");
+    EXPECT_TRUE(released());
+    EXPECT_TRUE(exists(other));
+    EXPECT_EQ(app->_pending_saves.count(other_id), 1u);
+    EXPECT_TRUE(app->_pending_previews.empty());
+}
+
+TEST_F(AppCompletionTest, PlaybackFallsBackToTheShell) {
+    const std::string wav = QDir(tmp->path()).filePath("a.WAV").toStdString();
+    const std::string mp3 = QDir(tmp->path()).filePath("a.mp3").toStdString();
+    const std::string dotted = QDir(tmp->path()).filePath(".wav").toStdString();
+    for (const auto& path : {wav, mp3, dotted})
+        QFile(QString::fromStdString(path)).open(QIODevice::WriteOnly);
+
+    app->_play_audio(wav);
+    app->_play_audio(mp3);
+    app->_play_audio(dotted);  // a leading dot starts no extension
+    app->_play_audio(QDir(tmp->path()).filePath("missing.wav").toStdString());
+    app->_play_audio("");
+    EXPECT_THAT(platform->calls,
+                ElementsAre("stop", "play:" + wav, "open:" + mp3, "open:" + dotted));
+
+    platform->calls.clear();
+    platform->fail_play = true;
+    app->_play_audio(wav);
+    platform->fail_play = false;
+    platform->fail_stop = true;
+    app->_play_audio(wav);
+    EXPECT_THAT(platform->calls,
+                ElementsAre("stop", "play:" + wav, "open:" + wav, "stop", "open:" + wav));
+}
+
+UiEvent fatal(std::string text) {
+    UiEvent event = make_event("fatal");
+    event.error = std::move(text);
+    return event;
+}
+
+TEST_F(AppCompletionTest, FailedLocalStartLocksOnlyTheLocalActions) {
+    deliver(fatal("espeak-ng ausente"));
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].kind, "error");
+    EXPECT_EQ(dialogs->shown[0].title, "Erro");
+    EXPECT_EQ(dialogs->shown[0].message, "Falha ao iniciar TTS: espeak-ng ausente");
+    EXPECT_EQ(app->status_var.get(), "Falha ao iniciar TTS");
+
+    const std::vector<QPushButton*> local_actions = {app->btn_speak,    app->btn_wav,
+                                                     app->btn_echolink, app->btn_svxlink,
+                                                     app->btn_manage,   app->btn_reload_local};
+    const auto expect_local_actions = [&](bool enabled) {
+        for (QPushButton* b : local_actions)
+            EXPECT_EQ(b->isEnabled(), enabled) << b->text().toStdString();
+    };
+    expect_local_actions(false);
+    EXPECT_TRUE(app->provider_combo->isEnabled());
+    EXPECT_TRUE(app->voice_combo->isEnabled());
+    app->_set_busy(false);
+    expect_local_actions(false);
+    EXPECT_TRUE(app->provider_combo->isEnabled());
+
+    // The online providers work as usual.
+    use_edge();
+    for (QPushButton* b : {app->btn_speak, app->btn_wav, app->btn_echolink, app->btn_svxlink,
+                           app->btn_reload_online}) {
+        EXPECT_TRUE(b->isEnabled());
+    }
+    const auto [id, temp] = request(app->btn_speak, edge);
+    EXPECT_FALSE(app->provider_combo->isEnabled());
+    write_test_wav(temp, 24000, 10);
+    deliver(saved(id, true, temp));
+    EXPECT_EQ(app->status_var.get(), "OK");
+    EXPECT_TRUE(app->btn_wav->isEnabled());
+
+    // Back on the local provider: its actions are off again, and the stopped worker is
+    // not asked for voices it can no longer give.
+    const std::size_t asked = local->commands.size();
+    pick(app->provider_combo, "Local (Windows)");
+    expect_local_actions(false);
+    EXPECT_EQ(app->status_var.get(), "Falha ao iniciar TTS");
+    EXPECT_EQ(local->commands.size(), asked);
+    deliver(error_for(std::nullopt, std::string("Edge fora do ar")));
+    expect_local_actions(false);
+    EXPECT_TRUE(app->provider_combo->isEnabled());
+}
+
+}  // namespace
+}  // namespace vozelim::test
