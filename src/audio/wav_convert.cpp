@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 #include <vector>
 
 #include "audio/wav_io.h"
@@ -13,7 +14,7 @@ namespace {
 
 constexpr int kNormalisedPeak = 32111;  // 98 % of 32767, whole part
 // Input is read in blocks of this size, so that memory stays flat however long the file is.
-constexpr std::size_t kBlockBytes = 512 * 1024;
+constexpr std::size_t kBlockBytes = 256 * 1024;
 constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFu - 36;
 
 // 16-bit little-endian samples, and the largest absolute value among them.
@@ -60,11 +61,32 @@ void store_sample(std::uint8_t* p, int sample) {
     p[1] = static_cast<std::uint8_t>(bits >> 8);
 }
 
-// Output sample m lies at input position m × source_rate / target_rate. The position is
-// kept exact as a frame index plus a remainder in units of 1 / target_rate, and only the
-// two input frames around each position are ever widened and mixed. Slot 0 of the block
-// holds the last frame of the block before, so that a position between two blocks needs
-// no special case.
+// Output sample m lies at input position m × source_rate / target_rate. With
+// g = gcd(source_rate, target_rate), the positions repeat their pattern every
+// target_rate / g outputs, which span source_rate / g frames: each phase of that pattern is
+// worked out once, exactly, and the outputs then walk it.
+struct Phases {
+    std::uint64_t period_frames = 0;
+    std::vector<std::uint64_t> frame;  // ⌊k × source_rate / target_rate⌋ of phase k
+    std::vector<double> weight;        // the fraction of the way to the next frame
+};
+
+Phases phases_for(std::uint64_t source_rate, std::uint64_t target_rate) {
+    const std::uint64_t g = std::gcd(source_rate, target_rate);
+    Phases phases;
+    phases.period_frames = source_rate / g;
+    for (std::uint64_t k = 0; k < target_rate / g; ++k) {
+        const std::uint64_t position = k * source_rate;
+        phases.frame.push_back(position / target_rate);
+        phases.weight.push_back(static_cast<double>(position % target_rate) /
+                                static_cast<double>(target_rate));
+    }
+    return phases;
+}
+
+// Only the two input frames around each output position are widened and mixed. Slot 0 of
+// the block holds the last frame of the block before, so that a position between two
+// blocks needs no special case.
 template <int Width, int Channels>
 void resample(WavReader& reader, std::uint64_t source_rate, std::uint64_t target_rate,
               MonoSamples& out) {
@@ -72,46 +94,48 @@ void resample(WavReader& reader, std::uint64_t source_rate, std::uint64_t target
     constexpr double kMix = 1.0 / Channels;
     const std::size_t block_frames = kBlockBytes / kFrameSize;
     std::vector<std::uint8_t> block((block_frames + 1) * kFrameSize);
-    const std::uint64_t step = source_rate / target_rate;
-    const std::uint64_t step_remainder = source_rate % target_rate;
-    const double remainder_scale = 1.0 / static_cast<double>(target_rate);
+    const Phases phases = phases_for(source_rate, target_rate);
+    const std::uint64_t out_count = out.bytes.size() / 2;
 
-    std::uint8_t* next = out.bytes.data();
-    std::uint8_t* const end = next + out.bytes.size();
     int lowest = 0;
     int highest = 0;
-    auto put = [&](int sample) {
-        store_sample(next, sample);
-        next += 2;
+    auto put = [&](std::uint64_t m, double value) {
+        const int sample = round_sample(value);
+        store_sample(&out.bytes[2 * m], sample);
         lowest = std::min(lowest, sample);
         highest = std::max(highest, sample);
     };
 
-    std::uint64_t slot = 1;  // the slot of the frame at or before the next output's position
-    std::uint64_t remainder = 0;
+    std::uint64_t m = 0;
+    std::size_t phase = 0;
+    std::uint64_t period_start = 0;  // the frame where the current period of phases begins
+    std::uint64_t block_start = 0;   // the number of the frame in slot 1
     while (const std::size_t frames = reader.read_frames(&block[kFrameSize], block_frames)) {
-        while (slot + 1 <= frames && next != end) {
-            const std::uint8_t* frame = &block[slot * kFrameSize];
-            const int a = channel_sum<Width, Channels>(frame);
-            const int b = channel_sum<Width, Channels>(frame + kFrameSize);
-            const double weight = static_cast<double>(remainder) * remainder_scale;
-            put(round_sample((a + (b - a) * weight) * kMix));
-            remainder += step_remainder;
-            const bool carry = remainder >= target_rate;
-            remainder -= carry ? target_rate : 0;
-            slot += step + carry;
-        }
-        if (slot < frames) {
-            break;  // every output sample is made
+        const std::uint64_t block_end = block_start + frames;
+        // Every output before this one has both of its frames here:
+        // m × source_rate < (block_end − 1) × target_rate.
+        const std::uint64_t m_end =
+            std::min(out_count, ((block_end - 1) * target_rate + source_rate - 1) / source_rate);
+        for (; m < m_end; ++m) {
+            const std::uint64_t frame = period_start + phases.frame[phase];
+            const std::uint8_t* pair = &block[(frame + 1 - block_start) * kFrameSize];
+            const int a = channel_sum<Width, Channels>(pair);
+            const int b = channel_sum<Width, Channels>(pair + kFrameSize);
+            put(m, (a + (b - a) * phases.weight[phase]) * kMix);
+            if (++phase == phases.frame.size()) {
+                phase = 0;
+                period_start += phases.period_frames;
+            }
         }
         std::memcpy(&block[0], &block[frames * kFrameSize], kFrameSize);
-        slot -= frames;
+        block_start = block_end;
     }
-    // The output ends on the last input frame itself when that is a whole position.
-    if (next != end && slot == 0 && remainder == 0) {
-        put(round_sample(channel_sum<Width, Channels>(&block[0]) * kMix));
+    // The last output may lie on the last frame itself.
+    if (m < out_count && block_start > 0 && m * source_rate == (block_start - 1) * target_rate) {
+        put(m, channel_sum<Width, Channels>(&block[0]) * kMix);
+        ++m;
     }
-    out.bytes.resize(static_cast<std::size_t>(next - out.bytes.data()));
+    out.bytes.resize(static_cast<std::size_t>(2 * m));
     out.peak = std::max(highest, -lowest);
 }
 
