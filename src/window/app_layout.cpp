@@ -138,21 +138,22 @@ void App::_build_ui() {
     row->addWidget(lang_combo);
     row->addStretch(1);
 
-    // 3: voice.
+    // 3: voice. A grid leaves no gap where the hidden local buttons stand.
     auto* voice_row = new QWidget(frame);
-    row = add_row(grid, voice_row, 3, 0);
+    auto* voice_grid = new QGridLayout(voice_row);
+    voice_grid->setContentsMargins(0, 0, 0, 0);
+    voice_grid->setHorizontalSpacing(kGap);
+    grid->addWidget(voice_row, 3, 0);
     label = make_label(voice_row, "🎙 Voz:");
     voice_combo = make_combo(voice_row, label, 20, true, "voice_combo");
     bind_combo(voice_combo, voice_label_var, this);
     btn_manage = make_button(voice_row, "⚙ Gerenciar", "btn_manage");
     btn_reload_local = make_button(voice_row, "⟳ Recarregar", "btn_reload_local");
-    row->addWidget(label);
-    row->addSpacing(kGap);
-    row->addWidget(voice_combo, 1);
-    row->addSpacing(kGap);
-    row->addWidget(btn_manage);
-    row->addSpacing(kGap);
-    row->addWidget(btn_reload_local);
+    voice_grid->addWidget(label, 0, 0);
+    voice_grid->addWidget(voice_combo, 0, 1);
+    voice_grid->addWidget(btn_manage, 0, 2);
+    voice_grid->addWidget(btn_reload_local, 0, 3);
+    voice_grid->setColumnStretch(1, 1);
 
     // 4: profile.
     auto* profile_row = new QWidget(frame);

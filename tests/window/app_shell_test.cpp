@@ -201,6 +201,14 @@ TEST_F(AppShellTest, WiderWindowGrowsTheStretchingWidgetsOnly) {
     EXPECT_EQ(app->btn_speak->mapTo(root, QPoint(0, 0)).x(), 10);
     EXPECT_EQ(app->provider_combo->size(), provider);
     EXPECT_EQ(app->btn_svxlink->geometry().right(), svx_right + 200);
+
+    // Without the local buttons the voice list reaches the right edge.
+    pick(app->provider_combo, "Edge (Online Gratuito)");
+    QCoreApplication::processEvents();
+    const auto right_edge = [this](QWidget* w) {
+        return w->mapTo(root, QPoint(w->width() - 1, 0)).x();
+    };
+    EXPECT_EQ(right_edge(app->voice_combo), right_edge(app->btn_svxlink));
 }
 
 TEST_F(AppShellTest, BusyStateTouchesExactlyTheListedWidgets) {
