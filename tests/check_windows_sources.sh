@@ -1,0 +1,17 @@
+#!/bin/sh
+# Checks that the Windows-only sources compile, with the mingw-w64 cross compiler.
+# Usage: check_windows_sources.sh <src folder>
+set -eu
+src=$1
+cxx=${MINGW_CXX:-x86_64-w64-mingw32-g++-posix}
+status=0
+for file in engines/sapi_engine.cpp platform/sound_player_win.cpp platform/shell_win.cpp \
+        audio/file_io_win.cpp; do
+    if ! "$cxx" -std=c++17 -fsyntax-only -Wall -Wextra -Wpedantic -Werror \
+            -DUNICODE -D_UNICODE -DNOMINMAX -DWIN32_LEAN_AND_MEAN \
+            -I"$src" "$src/$file"; then
+        echo "does not compile for Windows: $file" >&2
+        status=1
+    fi
+done
+exit $status

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engines/speech_engine.h"
+
+namespace vozelim::test {
+
+// What a fake engine reports and records. The engine runs on the worker thread while the
+// test reads the calls, hence the lock.
+class FakeSpeechScript {
+  public:
+    // The list that "voices" reports; nothing by default.
+    std::optional<std::vector<EngineVoice>> voices;
+    // A step whose call throws `failure`: "start", "voices", "voice", "rate", "volume" or
+    // "synthesize"; empty for none.
+    std::string fail_at;
+    std::string failure = "falha simulada";
+
+    // Every call so far: "start", "voices", "voice:{id}", "rate:{wpm}", "volume:{v}",
+    // "synthesize:{text}|{path}".
+    std::vector<std::string> calls() const;
+    void record(const std::string& step, const std::string& detail);
+
+  private:
+    mutable std::mutex _mutex;
+    std::vector<std::string> _calls;
+};
+
+// A factory whose engines follow `script`.
+SpeechEngineFactory fake_speech_engine_factory(std::shared_ptr<FakeSpeechScript> script);
+
+}  // namespace vozelim::test
