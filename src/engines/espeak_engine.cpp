@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -131,17 +132,16 @@ void EspeakEngine::set_volume(double volume) {
 }
 
 void EspeakEngine::synthesize_to_file(const std::string& text, const std::string& path) {
-    _samples.clear();
+    std::vector<std::int16_t> samples;
     check(espeak_ng_Synthesize(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
-                               nullptr, &_samples));
+                               nullptr, &samples));
     std::vector<std::uint8_t> bytes;
-    bytes.reserve(_samples.size() * 2);
-    for (const std::int16_t sample : _samples) {
+    bytes.reserve(samples.size() * 2);
+    for (const std::int16_t sample : samples) {
         const auto bits = static_cast<std::uint16_t>(sample);
         bytes.push_back(static_cast<std::uint8_t>(bits & 0xFF));
         bytes.push_back(static_cast<std::uint8_t>(bits >> 8));
     }
-    _samples = {};
     write_wav(path, WavFormat{1, 2, _sample_rate}, bytes.data(), bytes.size());
 }
 

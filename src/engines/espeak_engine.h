@@ -1,8 +1,6 @@
 #pragma once
 
-#include <cstdint>
 #include <mutex>
-#include <vector>
 
 #include "engines/speech_engine.h"
 
@@ -32,7 +30,6 @@ class EspeakEngine : public SpeechEngine {
   private:
     std::unique_lock<std::mutex> _exclusive;
     int _sample_rate = 0;
-    std::vector<std::int16_t> _samples;
 };
 
 }  // namespace vozelim
