@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 constexpr int kSourceRate = 44100;
 constexpr int kSeconds = 600;
-constexpr std::size_t kReadBlock = 512 * 1024;
+constexpr std::size_t kReadBlock = 256 * 1024;  // the block size of the conversion
 
 void put(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) {

@@ -16,6 +16,9 @@ constexpr int kNormalisedPeak = 32111;  // 98 % of 32767, whole part
 // Input is read in blocks of this size, so that memory stays flat however long the file is.
 constexpr std::size_t kBlockBytes = 256 * 1024;
 constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFu - 36;
+// Far above any output profile; it bounds the table of resampling phases, which can hold
+// one entry per output sample of a second.
+constexpr int kMaxTargetRate = 384000;
 
 // 16-bit little-endian samples, and the largest absolute value among them.
 struct MonoSamples {
@@ -65,21 +68,25 @@ void store_sample(std::uint8_t* p, int sample) {
 // g = gcd(source_rate, target_rate), the positions repeat their pattern every
 // target_rate / g outputs, which span source_rate / g frames: each phase of that pattern is
 // worked out once, exactly, and the outputs then walk it.
+struct Phase {
+    std::uint64_t frame;  // ⌊k × source_rate / target_rate⌋ for phase k
+    double weight;        // the fraction of the way from that frame to the next
+};
+
 struct Phases {
     std::uint64_t period_frames = 0;
-    std::vector<std::uint64_t> frame;  // ⌊k × source_rate / target_rate⌋ of phase k
-    std::vector<double> weight;        // the fraction of the way to the next frame
+    std::vector<Phase> phase;
 };
 
 Phases phases_for(std::uint64_t source_rate, std::uint64_t target_rate) {
     const std::uint64_t g = std::gcd(source_rate, target_rate);
     Phases phases;
     phases.period_frames = source_rate / g;
-    for (std::uint64_t k = 0; k < target_rate / g; ++k) {
+    phases.phase.resize(target_rate / g);
+    for (std::uint64_t k = 0; k < phases.phase.size(); ++k) {
         const std::uint64_t position = k * source_rate;
-        phases.frame.push_back(position / target_rate);
-        phases.weight.push_back(static_cast<double>(position % target_rate) /
-                                static_cast<double>(target_rate));
+        phases.phase[k] = {position / target_rate, static_cast<double>(position % target_rate) /
+                                                       static_cast<double>(target_rate)};
     }
     return phases;
 }
@@ -96,12 +103,17 @@ void resample(WavReader& reader, std::uint64_t source_rate, std::uint64_t target
     std::vector<std::uint8_t> block((block_frames + 1) * kFrameSize);
     const Phases phases = phases_for(source_rate, target_rate);
     const std::uint64_t out_count = out.bytes.size() / 2;
+    // Plain pointers: the compiler cannot tell that byte stores leave the vectors' own
+    // pointers unchanged, and would reload them for every sample.
+    const Phase* const phase_table = phases.phase.data();
+    const std::uint8_t* const frames_in = block.data();
+    std::uint8_t* const samples = out.bytes.data();
 
     int lowest = 0;
     int highest = 0;
     auto put = [&](std::uint64_t m, double value) {
         const int sample = round_sample(value);
-        store_sample(&out.bytes[2 * m], sample);
+        store_sample(samples + 2 * m, sample);
         lowest = std::min(lowest, sample);
         highest = std::max(highest, sample);
     };
@@ -117,12 +129,13 @@ void resample(WavReader& reader, std::uint64_t source_rate, std::uint64_t target
         const std::uint64_t m_end =
             std::min(out_count, ((block_end - 1) * target_rate + source_rate - 1) / source_rate);
         for (; m < m_end; ++m) {
-            const std::uint64_t frame = period_start + phases.frame[phase];
-            const std::uint8_t* pair = &block[(frame + 1 - block_start) * kFrameSize];
+            const Phase& at = phase_table[phase];
+            const std::uint8_t* pair =
+                frames_in + (period_start + at.frame + 1 - block_start) * kFrameSize;
             const int a = channel_sum<Width, Channels>(pair);
             const int b = channel_sum<Width, Channels>(pair + kFrameSize);
-            put(m, (a + (b - a) * phases.weight[phase]) * kMix);
-            if (++phase == phases.frame.size()) {
+            put(m, (a + (b - a) * at.weight) * kMix);
+            if (++phase == phases.phase.size()) {
                 phase = 0;
                 period_start += phases.period_frames;
             }
@@ -199,7 +212,7 @@ void normalise(MonoSamples& samples) {
 
 void convert_wav_pcm16_mono(std::string source_path, std::string dest_path, int target_rate,
                             bool normalize) {
-    if (target_rate <= 0) {
+    if (target_rate <= 0 || target_rate > kMaxTargetRate) {
         throw WavError("Taxa de amostragem inválida: " + std::to_string(target_rate));
     }
     MonoSamples samples = read_as_mono(source_path, target_rate);

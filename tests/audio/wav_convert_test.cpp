@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct Case {
     std::optional<int> peak_out;  // the largest absolute output sample, when fixed
     bool data_unchanged;          // the output samples are the source's bytes
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Sample values are multiples of 256, so that every width holds them exactly.
 int source_value(const Case& c, std::size_t frame, int channel) {
@@ -110,6 +115,8 @@ const Case kCases[] = {
     {"Stereo32ToNormal",          44100, 22050, 4, 2, false, Signal::Sine,    0,      44100,  22050,  {},    false},
     {"Mono32ToEchoLink",          16000, 8000,  4, 1, true,  Signal::Sine,    0,      300001, 150001, 32111, false},
     {"LongStereoToEchoLink",      44100, 8000,  2, 2, true,  Signal::Sine,    0,      300000, 54422,  32111, false},
+    {"OddRateAcrossBlocks",       44101, 8000,  2, 2, false, Signal::Sine,    0,      99999,  18140,  {},    false},
+    {"OddRateUpsampled",          7999,  22050, 1, 1, true,  Signal::Sine,    0,      70000,  192959, 32111, false},
     {"LongMonoUpsampled",         8000,  16000, 2, 1, false, Signal::Sine,    0,      300000, 599999, {},    false},
     {"QuietPeakRaised",           16000, 16000, 2, 1, true,  Signal::Spike,   1000,   900,    900,    32111, false},
     {"FullPeakLowered",           16000, 16000, 2, 1, true,  Signal::Spike,   32767,  900,    900,    32111, false},
@@ -214,6 +221,7 @@ TEST(ConversionFailure, RefusesSourcesItCannotConvert) {
         expect_failure_keeps_destination(b.source, 8000, b.message);
     }
     expect_failure_keeps_destination(wav, 0, "");
+    expect_failure_keeps_destination(wav, 384001, "");
 }
 
 TEST(ConversionFailure, UnwritableDestinationIsReported) {
