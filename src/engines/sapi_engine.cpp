@@ -179,7 +179,7 @@ void SapiEngine::synthesize_to_file(const std::string& text, const std::string& 
     auto stream = create<ISpStream>(CLSID_SpStream);
     check(stream->BindToFile(to_wide(path).c_str(), SPFM_CREATE_ALWAYS, &SPDFID_WaveFormatEx,
                              &format, 0));
-    check(_voice->SetOutput(stream.Get(), TRUE));
+    check(_voice->SetOutput(stream.Get(), FALSE));
     // The user's text is spoken as it is, never read as SAPI markup.
     const HRESULT spoken =
         _voice->Speak(to_wide(text).c_str(), SPF_DEFAULT | SPF_IS_NOT_XML, nullptr);
