@@ -202,8 +202,8 @@ void normalise(MonoSamples& samples) {
     }
     // |sample × factor| <= 32111, so the results always fit 16 bits.
     const double factor = static_cast<double>(kNormalisedPeak) / samples.peak;
-    for (std::size_t i = 0; i < samples.bytes.size(); i += 2) {
-        std::uint8_t* p = &samples.bytes[i];
+    std::uint8_t* const end = samples.bytes.data() + samples.bytes.size();
+    for (std::uint8_t* p = samples.bytes.data(); p != end; p += 2) {
         store_sample(p, round_sample(load_sample(p) * factor));
     }
 }
