@@ -12,28 +12,14 @@
 
 #include "engines/tts_worker.h"
 #include "support/event_wait.h"
+#include "support/fake_speech_engine.h"
 
 namespace vozelim {
 namespace {
 
+using test::describe;
+using test::save_payload;
 using ::testing::Contains;
-
-Payload save_payload(std::string request_id, std::string text, std::string temp_path) {
-    return {{"request_id", std::move(request_id)},
-            {"text", std::move(text)},
-            {"temp_path", std::move(temp_path)}};
-}
-
-std::string describe(const UiEvent& event) {
-    std::string text = event.type + " id=" + event.request_id.value_or("-");
-    if (event.ok)
-        text += *event.ok ? " ok" : " refused";
-    if (event.error)
-        text += " error=" + *event.error;
-    if (event.temp_path)
-        text += " path=" + *event.temp_path;
-    return text;
-}
 
 struct WavSummary {
     int format = 0;

@@ -8,30 +8,14 @@
 namespace vozelim {
 namespace {
 
+using test::describe;
 using test::FakeSpeechScript;
+using test::save_payload;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 const std::string kFailure = "falha simulada";
-
-Payload save_payload(std::string request_id, std::string text, std::string temp_path) {
-    return {{"request_id", std::move(request_id)},
-            {"text", std::move(text)},
-            {"temp_path", std::move(temp_path)}};
-}
-
-std::string describe(const UiEvent& event) {
-    std::string text = event.type;
-    text += " id=" + event.request_id.value_or("-");
-    if (event.ok)
-        text += *event.ok ? " ok" : " refused";
-    if (event.error)
-        text += " error=" + *event.error;
-    if (event.temp_path)
-        text += " path=" + *event.temp_path;
-    return text;
-}
 
 class TTSWorkerTest : public ::testing::Test {
   protected:

@@ -54,4 +54,21 @@ SpeechEngineFactory fake_speech_engine_factory(std::shared_ptr<FakeSpeechScript>
     return [script] { return std::make_unique<FakeSpeechEngine>(script); };
 }
 
+Payload save_payload(std::string request_id, std::string text, std::string temp_path) {
+    return {{"request_id", std::move(request_id)},
+            {"text", std::move(text)},
+            {"temp_path", std::move(temp_path)}};
+}
+
+std::string describe(const UiEvent& event) {
+    std::string text = event.type + " id=" + event.request_id.value_or("-");
+    if (event.ok)
+        text += *event.ok ? " ok" : " refused";
+    if (event.error)
+        text += " error=" + *event.error;
+    if (event.temp_path)
+        text += " path=" + *event.temp_path;
+    return text;
+}
+
 }  // namespace vozelim::test

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engines/speech_engine.h"
+#include "engines/ui_event.h"
+#include "engines/worker_command.h"
 
 namespace vozelim::test {
 
@@ -32,5 +34,11 @@ class FakeSpeechScript {
 
 // A factory whose engines follow `script`.
 SpeechEngineFactory fake_speech_engine_factory(std::shared_ptr<FakeSpeechScript> script);
+
+// A "save" payload with its request id, text and temporary path.
+Payload save_payload(std::string request_id, std::string text, std::string temp_path);
+
+// One line per event, e.g. "saved id=r1 ok path=/tmp/a.wav" or "error id=- error=...".
+std::string describe(const UiEvent& event);
 
 }  // namespace vozelim::test
