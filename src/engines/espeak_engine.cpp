@@ -42,12 +42,17 @@ std::mutex& engine_mutex() {
     return *mutex;
 }
 
-// Starts the library once per process, with engine_mutex() held, and returns its sample
-// rate. It is never terminated: its shutdown can deadlock with its own background thread.
-int start_library() {
+// Starts the library the first time, with engine_mutex() held, and returns its sample rate;
+// later, puts back the defaults an earlier engine may have changed. It is never terminated:
+// its shutdown can deadlock with its own background thread.
+int prepare_library() {
     static int sample_rate = 0;
-    if (sample_rate > 0)
+    if (sample_rate > 0) {
+        check(espeak_ng_SetVoiceByName(ESPEAKNG_DEFAULT_VOICE));
+        check(espeak_ng_SetParameter(espeakRATE, espeakRATE_NORMAL, 0));
+        check(espeak_ng_SetParameter(espeakVOLUME, kNormalAmplitude, 0));
         return sample_rate;
+    }
     espeak_ng_InitializePath(nullptr);
     espeak_ng_ERROR_CONTEXT context = nullptr;
     espeak_ng_STATUS status = espeak_ng_Initialize(&context);
@@ -87,12 +92,7 @@ std::optional<std::string> gender_text(unsigned char code) {
 
 }  // namespace
 
-EspeakEngine::EspeakEngine() : _exclusive(engine_mutex()), _sample_rate(start_library()) {
-    // A new engine starts from the library's defaults, whatever an earlier one set.
-    check(espeak_ng_SetVoiceByName(ESPEAKNG_DEFAULT_VOICE));
-    check(espeak_ng_SetParameter(espeakRATE, espeakRATE_NORMAL, 0));
-    check(espeak_ng_SetParameter(espeakVOLUME, kNormalAmplitude, 0));
-}
+EspeakEngine::EspeakEngine() : _exclusive(engine_mutex()), _sample_rate(prepare_library()) {}
 
 std::optional<std::vector<EngineVoice>> EspeakEngine::list_voices() {
     const espeak_VOICE** list = espeak_ListVoices(nullptr);

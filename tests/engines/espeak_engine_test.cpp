@@ -165,5 +165,26 @@ TEST_F(EspeakTest, RateAndVolumeShapeTheAudio) {
     EXPECT_EQ(speak(175, 0.0).peak, 0);
 }
 
+TEST_F(EspeakTest, EachEngineStartsFromTheDefaults) {
+    ASSERT_TRUE(dir.isValid());
+    const std::string text = "Um dois três quatro cinco seis sete oito.";
+    const auto speak = [&](EspeakEngine& engine, const std::string& name) {
+        engine.synthesize_to_file(text, path(name));
+        return read_wav(path(name));
+    };
+    WavSummary changed;
+    {
+        EspeakEngine engine;
+        engine.set_voice("roa/pt-BR");
+        engine.set_rate(450);
+        engine.set_volume(0.2);
+        changed = speak(engine, "changed.wav");
+    }
+    EspeakEngine engine;
+    const WavSummary fresh = speak(engine, "fresh.wav");
+    EXPECT_GT(fresh.frames, 2 * changed.frames);
+    EXPECT_GT(fresh.peak, 2 * changed.peak);
+}
+
 }  // namespace
 }  // namespace vozelim
