@@ -195,6 +195,7 @@ std::optional<HandshakeAnswer> probe_handshake(const QNetworkRequest& request,
     if (!over)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     QObject::disconnect(socket.get(), nullptr, nullptr, nullptr);
+    answer += socket->readAll();  // what came with the closing of the connection
     socket->abort();
     HandshakeAnswer head_read;
     head_read.read_lines(answer);
@@ -278,6 +279,8 @@ TurnEnd run_turn(const QNetworkRequest& request, const EdgeClientSettings& setti
     QObject::connect(
         &socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error),
         [&](QAbstractSocket::SocketError error) {
+            if (phase == Phase::over)
+                return;  // the consequences of the first failure tell nothing new
             if (phase == Phase::open) {
                 finish(error == QAbstractSocket::RemoteHostClosedError
                            ? closed_early()
@@ -285,8 +288,8 @@ TurnEnd run_turn(const QNetworkRequest& request, const EdgeClientSettings& setti
                                  socket.errorString().toStdString());
                 return;
             }
-            // Qt reports every HTTP refusal of the handshake this way (and
-            // a refused TCP connection too; the probe tells them apart).
+            // Qt reports every HTTP refusal of the handshake this way (and a refused TCP
+            // connection too; probe_handshake tells them apart).
             end.handshake_refused = error == QAbstractSocket::ConnectionRefusedError;
             finish(connect_failure_text(error, request.url(), tls_errors, socket.errorString()));
         });
@@ -300,6 +303,8 @@ TurnEnd run_turn(const QNetworkRequest& request, const EdgeClientSettings& setti
         });
     });
     QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString& message) {
+        if (phase != Phase::open)
+            return;
         timer.start(settings.receive_timeout_ms);
         if (edge::parse_text_frame(message.toStdString()).path() != "turn.end")
             return;
@@ -308,6 +313,8 @@ TurnEnd run_turn(const QNetworkRequest& request, const EdgeClientSettings& setti
                    : "O serviço Edge não enviou áudio: a voz ou o texto foram recusados");
     });
     QObject::connect(&socket, &QWebSocket::binaryMessageReceived, [&](const QByteArray& message) {
+        if (phase != Phase::open)
+            return;
         timer.start(settings.receive_timeout_ms);
         try {
             const std::string audio =

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <memory>
@@ -14,6 +16,7 @@
 #include "engines/edge_protocol.h"
 #include "support/event_wait.h"
 #include "support/fake_edge_service.h"
+#include "support/self_signed_tls.h"
 
 namespace vozelim {
 namespace {
@@ -422,6 +425,71 @@ TEST_F(EdgeWorkerTest, AServiceThatCannotBeReachedIsReported) {
     const UiEvent event = next();
     EXPECT_EQ(event.type, "error");
     EXPECT_THAT(event.error.value_or(""), HasSubstr("Serviço Edge inacessível"));
+}
+
+// The real service is reached over TLS, with the system's certificates.
+class EdgeWorkerTlsTest : public EdgeWorkerTest {
+  protected:
+    void SetUp() override {
+        EdgeWorkerTest::SetUp();
+        ASSERT_TRUE(QSslSocket::supportsSsl());
+        ASSERT_TRUE(_keys.isValid());
+        _tls = test::self_signed_tls(_keys.path());
+        secure = std::make_unique<FakeEdgeService>(_tls);
+    }
+
+    void TearDown() override {
+        QSslConfiguration::setDefaultConfiguration(_saved);
+        EdgeWorkerTest::TearDown();
+    }
+
+    void trust_the_service() {
+        QSslConfiguration trusting = _saved;
+        trusting.addCaCertificates(_tls.localCertificateChain());
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+
+    void start_secure() {
+        EdgeWorkerOptions options;
+        options.client = secure->client_settings();
+        start(std::move(options));
+    }
+
+    std::unique_ptr<FakeEdgeService> secure;
+
+  private:
+    QTemporaryDir _keys;
+    QSslConfiguration _tls;
+    const QSslConfiguration _saved = QSslConfiguration::defaultConfiguration();
+};
+
+TEST_F(EdgeWorkerTlsTest, SpeaksAndListsOverTlsWithATrustedCertificate) {
+    trust_the_service();
+    secure->clock_offset = 900;  // the refusal is read again over TLS too
+    secure->voice_list_body = R"([{"ShortName": "pt-BR-FranciscaNeural", "Locale": "pt-BR"}])";
+    start_secure();
+    synthesize("Olá");
+    expect_saved(next());
+    EXPECT_NEAR(edge_clock_correction(), 900, 2);
+    EXPECT_EQ(secure->handshakes.size(), 3u);
+    EXPECT_EQ(secure->handshakes[0].header("Host"),
+              "127.0.0.1:" + QByteArray::number(secure->port()));
+
+    worker().submit("voices");
+    const UiEvent voices = next();
+    ASSERT_EQ(voices.type, "edge_voices") << voices.error.value_or("");
+    EXPECT_EQ(std::get<std::vector<EdgeVoiceInfo>>(voices.voices.value()).size(), 1u);
+}
+
+TEST_F(EdgeWorkerTlsTest, AnUntrustedCertificateIsReported) {
+    start_secure();
+    synthesize("Olá");
+    expect_clean_failure(next(), "Serviço Edge inacessível: falha de TLS com 127.0.0.1");
+    worker().submit("voices");
+    const UiEvent voices = next();
+    EXPECT_EQ(voices.type, "error");
+    EXPECT_THAT(voices.error.value_or(""), HasSubstr("Serviço Edge inacessível: falha de TLS"));
+    EXPECT_TRUE(secure->sessions.empty());
 }
 
 TEST_F(EdgeWorkerTest, RequestsWithoutTextVoiceOrPathAreRefusedInOrder) {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QWebSocket>
@@ -82,11 +83,24 @@ QByteArray RecordedRequest::header(const QByteArray& name) const {
     return it == headers.end() ? QByteArray() : it->second;
 }
 
-FakeEdgeService::FakeEdgeService()
-    : _ws(QStringLiteral("fake-edge"), QWebSocketServer::NonSecureMode) {
-    connect(&_tcp, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = _tcp.nextPendingConnection())
+FakeEdgeService::FakeEdgeService(std::optional<QSslConfiguration> tls)
+    : _secure(tls.has_value()), _ws(QStringLiteral("fake-edge"), QWebSocketServer::NonSecureMode) {
+    if (tls) {
+        auto server = std::make_unique<QSslServer>();
+        server->setSslConfiguration(*tls);
+        _tcp = std::move(server);
+    } else {
+        _tcp = std::make_unique<QTcpServer>();
+    }
+    // Sockets come out of the server decrypted, so everything below is the same for both.
+    // A TLS socket becomes pending only once its handshake is over.
+    connect(_tcp.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket* socket = _tcp->nextPendingConnection()) {
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { _on_data(socket); });
+            // After a TLS handshake the request may be there already.
+            if (socket->bytesAvailable() > 0)
+                _on_data(socket);
+        }
     });
     connect(&_ws, &QWebSocketServer::newConnection, this, [this] {
         while (QWebSocket* socket = _ws.nextPendingConnection()) {
@@ -101,7 +115,7 @@ FakeEdgeService::FakeEdgeService()
                     });
         }
     });
-    if (!_tcp.listen(QHostAddress::LocalHost, 0))
+    if (!_tcp->listen(QHostAddress::LocalHost, 0))
         throw std::runtime_error("fake Edge service cannot listen");
 }
 
@@ -109,8 +123,9 @@ FakeEdgeService::~FakeEdgeService() = default;
 
 EdgeClientSettings FakeEdgeService::client_settings() const {
     EdgeClientSettings settings;
-    settings.voice_list_base = "http://127.0.0.1:" + std::to_string(port());
-    settings.websocket_base = "ws://127.0.0.1:" + std::to_string(port());
+    const std::string authority = "127.0.0.1:" + std::to_string(port());
+    settings.voice_list_base = (_secure ? "https://" : "http://") + authority;
+    settings.websocket_base = (_secure ? "wss://" : "ws://") + authority;
     settings.voice_list_timeout_ms = 3000;
     settings.connect_timeout_ms = 3000;
     settings.receive_timeout_ms = 3000;

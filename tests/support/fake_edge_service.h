@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
@@ -9,6 +10,8 @@
 #include <QWebSocketServer>
 #include <deque>
 #include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "engines/edge_client.h"
@@ -54,13 +57,14 @@ struct EdgeSession {
 };
 
 // The Edge read-aloud service on 127.0.0.1: voice list and synthesis on one port, the way
-// the real host serves both. It records what arrives and answers as scripted.
+// the real host serves both, in the clear or over TLS. It records what arrives and answers
+// as scripted.
 class FakeEdgeService : public QObject {
   public:
-    FakeEdgeService();
+    explicit FakeEdgeService(std::optional<QSslConfiguration> tls = std::nullopt);
     ~FakeEdgeService() override;
 
-    quint16 port() const { return _tcp.serverPort(); }
+    quint16 port() const { return _tcp->serverPort(); }
 
     // Settings of a client that talks to this service, with short waits.
     EdgeClientSettings client_settings() const;
@@ -94,7 +98,8 @@ class FakeEdgeService : public QObject {
     void _reply(QWebSocket* socket, const TurnScript& script, const QString& request_id);
     QByteArray _date_header() const;
 
-    QTcpServer _tcp;
+    bool _secure;
+    std::unique_ptr<QTcpServer> _tcp;
     QWebSocketServer _ws;
     std::vector<RecordedRequest> _pending;  // handshakes handed to _ws, oldest first
 };
