@@ -106,7 +106,7 @@ struct HandshakeAnswer {
     QByteArray date;
     bool complete = false;  // the head's closing empty line was read
 
-    // Reads the complete lines of `bytes`, which start at the beginning of a line.
+    // Reads the head at the start of `bytes`.
     void read_lines(const QByteArray& bytes) {
         qsizetype at = 0;
         while (!complete) {
