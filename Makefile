@@ -6,8 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_PACKAGES := build-essential cmake ninja-build pkg-config \
 	qt6-base-dev qt6-websockets-dev qt6-multimedia-dev libgl-dev \
 	libespeak-ng-dev espeak-ng-data libmpg123-dev
-RUNTIME_PACKAGES := fonts-noto-color-emoji qt6-qpa-plugins \
-	gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+RUNTIME_PACKAGES := fonts-noto-color-emoji qt6-qpa-plugins
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev \
 	sox lame openssl g++-mingw-w64-x86-64-posix
 

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QtGlobal>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -6,7 +7,15 @@
 #include "window/app.h"
 #include "window/app_services.h"
 
+namespace {
+
+// Nothing is logged: Qt's own diagnostics (a missing sound server, say) stay off the console.
+void discard_message(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+}  // namespace
+
 int main() {
+    qInstallMessageHandler(discard_message);
     // The program reads no command line: Qt gets a fixed one.
     int argc = 1;
     char program_name[] = "vozelim";
