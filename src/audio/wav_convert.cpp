@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 #include <vector>
@@ -19,12 +20,6 @@ constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFu - 36;
 // Far above any output profile; it bounds the table of resampling phases, which can hold
 // one entry per output sample of a second.
 constexpr int kMaxTargetRate = 384000;
-
-// 16-bit little-endian samples, and the largest absolute value among them.
-struct MonoSamples {
-    std::vector<std::uint8_t> bytes;
-    int peak = 0;
-};
 
 // Widens one sample to 16 bits: 8-bit WAV samples are unsigned, wider ones keep their
 // upper 16 bits.
@@ -48,20 +43,17 @@ int channel_sum(const std::uint8_t* frame) {
     }
 }
 
-// Rounds a value within the 16-bit range to the nearest sample; shifting it above zero
-// first lets plain truncation do the rounding.
-int round_sample(double value) {
-    return static_cast<int>(value + 32768.5) - 32768;
-}
+// Interpolation weights are fractions in this many bits: fine enough that every result is
+// within rounding of the exact one, and whole-number arithmetic keeps the loop fast.
+constexpr int kWeightBits = 24;
 
-int load_sample(const std::uint8_t* p) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
-}
-
-void store_sample(std::uint8_t* p, int sample) {
-    const auto bits = static_cast<std::uint16_t>(sample);
-    p[0] = static_cast<std::uint8_t>(bits);
-    p[1] = static_cast<std::uint8_t>(bits >> 8);
+// The sample between frame sums a and b at `weight`, mixed down from `Channels` and rounded
+// to the nearest whole value (halves up). It always lies within the 16-bit range.
+template <int Channels>
+int interpolate(int a, int b, std::int64_t weight) {
+    constexpr int kShift = kWeightBits + (Channels == 2 ? 1 : 0);
+    const std::int64_t value = (std::int64_t{a} << kWeightBits) + (b - a) * weight;
+    return static_cast<int>((value + (std::int64_t{1} << (kShift - 1))) >> kShift);
 }
 
 // Output sample m lies at input position m × source_rate / target_rate. With
@@ -70,7 +62,7 @@ void store_sample(std::uint8_t* p, int sample) {
 // worked out once, exactly, and the outputs then walk it.
 struct Phase {
     std::uint64_t frame;  // ⌊k × source_rate / target_rate⌋ for phase k
-    double weight;        // the fraction of the way from that frame to the next
+    std::int64_t weight;  // the fraction of the way from that frame to the next, in kWeightBits
 };
 
 struct Phases {
@@ -85,8 +77,9 @@ Phases phases_for(std::uint64_t source_rate, std::uint64_t target_rate) {
     phases.phase.resize(target_rate / g);
     for (std::uint64_t k = 0; k < phases.phase.size(); ++k) {
         const std::uint64_t position = k * source_rate;
-        phases.phase[k] = {position / target_rate, static_cast<double>(position % target_rate) /
-                                                       static_cast<double>(target_rate)};
+        phases.phase[k] = {
+            position / target_rate,
+            static_cast<std::int64_t>(((position % target_rate) << kWeightBits) / target_rate)};
     }
     return phases;
 }
@@ -96,27 +89,17 @@ Phases phases_for(std::uint64_t source_rate, std::uint64_t target_rate) {
 // blocks needs no special case.
 template <int Width, int Channels>
 void resample(WavReader& reader, std::uint64_t source_rate, std::uint64_t target_rate,
-              MonoSamples& out) {
+              std::vector<std::int16_t>& out) {
     constexpr std::size_t kFrameSize = Width * Channels;
-    constexpr double kMix = 1.0 / Channels;
     const std::size_t block_frames = kBlockBytes / kFrameSize;
     std::vector<std::uint8_t> block((block_frames + 1) * kFrameSize);
     const Phases phases = phases_for(source_rate, target_rate);
-    const std::uint64_t out_count = out.bytes.size() / 2;
+    const std::uint64_t out_count = out.size();
     // Plain pointers: the compiler cannot tell that byte stores leave the vectors' own
     // pointers unchanged, and would reload them for every sample.
     const Phase* const phase_table = phases.phase.data();
     const std::uint8_t* const frames_in = block.data();
-    std::uint8_t* const samples = out.bytes.data();
-
-    int lowest = 0;
-    int highest = 0;
-    auto put = [&](std::uint64_t m, double value) {
-        const int sample = round_sample(value);
-        store_sample(samples + 2 * m, sample);
-        lowest = std::min(lowest, sample);
-        highest = std::max(highest, sample);
-    };
+    std::int16_t* const samples = out.data();
 
     std::uint64_t m = 0;
     std::size_t phase = 0;
@@ -134,7 +117,7 @@ void resample(WavReader& reader, std::uint64_t source_rate, std::uint64_t target
                 frames_in + (period_start + at.frame + 1 - block_start) * kFrameSize;
             const int a = channel_sum<Width, Channels>(pair);
             const int b = channel_sum<Width, Channels>(pair + kFrameSize);
-            put(m, (a + (b - a) * at.weight) * kMix);
+            samples[m] = static_cast<std::int16_t>(interpolate<Channels>(a, b, at.weight));
             if (++phase == phases.phase.size()) {
                 phase = 0;
                 period_start += phases.period_frames;
@@ -145,14 +128,14 @@ void resample(WavReader& reader, std::uint64_t source_rate, std::uint64_t target
     }
     // The last output may lie on the last frame itself.
     if (m < out_count && block_start > 0 && m * source_rate == (block_start - 1) * target_rate) {
-        put(m, channel_sum<Width, Channels>(&block[0]) * kMix);
+        const int a = channel_sum<Width, Channels>(&block[0]);
+        samples[m] = static_cast<std::int16_t>(interpolate<Channels>(a, a, 0));
         ++m;
     }
-    out.bytes.resize(static_cast<std::size_t>(2 * m));
-    out.peak = std::max(highest, -lowest);
+    out.resize(static_cast<std::size_t>(m));
 }
 
-using Resampler = void (*)(WavReader&, std::uint64_t, std::uint64_t, MonoSamples&);
+using Resampler = void (*)(WavReader&, std::uint64_t, std::uint64_t, std::vector<std::int16_t>&);
 
 template <int Width>
 Resampler resampler_for_channels(int channels) {
@@ -174,7 +157,7 @@ Resampler resampler_for(const WavFormat& format) {
 
 // Reads, widens, mixes and resamples the whole source. The source is closed again before
 // anything is written.
-MonoSamples read_as_mono(const std::string& source_path, int target_rate) {
+std::vector<std::int16_t> read_as_mono(const std::string& source_path, int target_rate) {
     WavReader reader(source_path);
     const WavFormat& format = reader.format();
     if (format.channels > 2) {
@@ -189,22 +172,41 @@ MonoSamples read_as_mono(const std::string& source_path, int target_rate) {
         throw WavError("Áudio grande demais para um arquivo WAV");
     }
     // Only the output is held whole: it must be complete before its peak is known.
-    MonoSamples samples;
-    samples.bytes.resize(static_cast<std::size_t>(out_count) * 2);
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(out_count));
     resampler_for(format)(reader, std::uint64_t(format.sample_rate), std::uint64_t(target_rate),
                           samples);
     return samples;
 }
 
-void normalise(MonoSamples& samples) {
-    if (samples.peak == 0) {
+void normalise(std::vector<std::int16_t>& samples) {
+    int peak = 0;
+    for (const std::int16_t sample : samples) {
+        peak = std::max(peak, std::abs(int{sample}));
+    }
+    if (peak == 0) {
         return;
     }
-    // |sample × factor| <= 32111, so the results always fit 16 bits.
-    const double factor = static_cast<double>(kNormalisedPeak) / samples.peak;
-    std::uint8_t* const end = samples.bytes.data() + samples.bytes.size();
-    for (std::uint8_t* p = samples.bytes.data(); p != end; p += 2) {
-        store_sample(p, round_sample(load_sample(p) * factor));
+    // factor = 32111 / peak as a fraction of 16 bits. Since |sample| <= peak, every product
+    // stays below 32111 × 2^16 + peak / 2 and fits 32 bits; the results are within rounding of
+    // the exact ones, and a sample at the peak always lands on ±32111.
+    const std::int32_t factor = ((kNormalisedPeak << 16) + peak / 2) / peak;
+    for (std::int16_t& sample : samples) {
+        sample = static_cast<std::int16_t>((sample * factor + (1 << 15)) >> 16);
+    }
+}
+
+// WAV samples are little-endian; the samples are held in the machine's own order until
+// they are written.
+void to_little_endian(std::vector<std::int16_t>& samples) {
+    const std::uint16_t probe = 1;
+    std::uint8_t first_byte = 0;
+    std::memcpy(&first_byte, &probe, 1);
+    if (first_byte == 1) {
+        return;
+    }
+    for (std::int16_t& sample : samples) {
+        const auto bits = static_cast<std::uint16_t>(sample);
+        sample = static_cast<std::int16_t>(static_cast<std::uint16_t>((bits << 8) | (bits >> 8)));
     }
 }
 
@@ -215,12 +217,14 @@ void convert_wav_pcm16_mono(std::string source_path, std::string dest_path, int 
     if (target_rate <= 0 || target_rate > kMaxTargetRate) {
         throw WavError("Taxa de amostragem inválida: " + std::to_string(target_rate));
     }
-    MonoSamples samples = read_as_mono(source_path, target_rate);
+    std::vector<std::int16_t> samples = read_as_mono(source_path, target_rate);
     if (normalize) {
         normalise(samples);
     }
+    to_little_endian(samples);
     create_parent_folders(dest_path);
-    write_wav(dest_path, WavFormat{1, 2, target_rate}, samples.bytes.data(), samples.bytes.size());
+    write_wav(dest_path, WavFormat{1, 2, target_rate},
+              reinterpret_cast<const std::uint8_t*>(samples.data()), samples.size() * 2);
 }
 
 }  // namespace vozelim
