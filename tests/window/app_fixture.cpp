@@ -3,11 +3,13 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <cstdint>
 
 #include "audio/wav_io.h"
+#include "support/event_wait.h"
 #include "support/fake_shell.h"
 #include "support/fake_sound_player.h"
 
@@ -39,6 +41,7 @@ void AppFixture::SetUp() {
     dialogs = fake_dialogs.get();
     services.dialogs = std::move(fake_dialogs);
     services.preview_cleanup_ms = 50;
+    customise(services);
 
     root = new QWidget;
     app = new App(root, std::move(services));
@@ -64,6 +67,36 @@ void AppFixture::deliver(const std::vector<UiEvent>& list) {
 void AppFixture::click(QAbstractButton* button) const {
     ASSERT_TRUE(button->isEnabled()) << button->text().toStdString();
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void AppFixture::click(const char* name) const {
+    QAbstractButton* button = find<QAbstractButton>(name);
+    ASSERT_NE(button, nullptr);
+    click(button);
+}
+
+void AppFixture::wait_for_status(const std::string& expected) const {
+    QElapsedTimer clock;
+    clock.start();
+    while (app->status_var.get() != expected && clock.elapsed() < 10000)
+        spin_events(10);
+    ASSERT_EQ(app->status_var.get(), expected);
+}
+
+std::vector<std::string> AppFixture::entries(const QComboBox* combo) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts.push_back(combo->itemText(i).toStdString());
+    return texts;
+}
+
+std::string AppFixture::last_played() const {
+    std::string played;
+    for (const std::string& call : platform->calls) {
+        if (call.rfind("play:", 0) == 0)
+            played = call.substr(5);
+    }
+    return played;
 }
 
 void AppFixture::type_text(const std::string& content) const {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
@@ -25,6 +26,8 @@ class AppFixture : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
+    // Runs before the window is made: tests of a real worker put its factory here.
+    virtual void customise(AppServices& /*services*/) {}
 
     // Puts the events on the UI queue and runs one pump tick.
     void deliver(const std::vector<UiEvent>& events);
@@ -42,10 +45,19 @@ class AppFixture : public ::testing::Test {
     }
 
     void click(QAbstractButton* button) const;
+    // Clicks the button of that accessible name, which must be enabled.
+    void click(const char* name) const;
     // Types into the text box, as the user would.
     void type_text(const std::string& content) const;
     // Picks an entry of a list, as the user would.
     void pick(QComboBox* combo, const std::string& entry) const;
+
+    // Runs the window's loop until its status line reads `expected` (ten seconds at most).
+    void wait_for_status(const std::string& expected) const;
+    // The entries a list offers, in order.
+    static std::vector<std::string> entries(const QComboBox* combo);
+    // The path of the last sound the fake player was asked to play; empty when none.
+    std::string last_played() const;
 
     // The files now in the test's temporary folder.
     std::vector<std::string> temp_files() const;

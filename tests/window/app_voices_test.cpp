@@ -30,13 +30,6 @@ UiEvent edge_voices(std::vector<EdgeVoiceInfo> voices) {
     return event;
 }
 
-std::vector<std::string> entries(const QComboBox* combo) {
-    std::vector<std::string> items;
-    for (int i = 0; i < combo->count(); ++i)
-        items.push_back(combo->itemText(i).toStdString());
-    return items;
-}
-
 const std::vector<GoogleVoiceInfo> kGoogleCatalogue = {
     {"pt-BR-Wavenet-B", "MALE", {"pt-BR"}},
     {"en-US-Standard-C", "FEMALE", {"en-US"}},

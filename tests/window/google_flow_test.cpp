@@ -4,31 +4,20 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QWidget>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "audio/wav_io.h"
 #include "engines/google_tts_worker.h"
-#include "support/event_wait.h"
-#include "support/fake_dialogs.h"
-#include "support/fake_platform_log.h"
-#include "support/fake_shell.h"
-#include "support/fake_sound_player.h"
-#include "support/fake_worker.h"
 #include "support/local_http_server.h"
-#include "window/app.h"
+#include "window/app_fixture.h"
 
 namespace vozelim {
 namespace {
@@ -102,69 +91,22 @@ const std::uint8_t* bytes_of(const QByteArray& bytes) {
     return reinterpret_cast<const std::uint8_t*>(bytes.constData());
 }
 
-class GoogleFlowTest : public ::testing::Test {
+// The window with a real Google worker that speaks to the local server.
+class GoogleFlowTest : public test::AppFixture {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(tmp.isValid() && out.isValid());
-        saved_tmpdir = qgetenv("TMPDIR");
-        qputenv("TMPDIR", tmp.path().toUtf8());
         server.set_handler(service_answer);
+        AppFixture::SetUp();
+        app->status_var.observe([this] { statuses.push_back(app->status_var.get()); });
+    }
 
-        AppServices services;
-        const auto fake = [](std::shared_ptr<UiEventQueue>) -> std::unique_ptr<CommandSink> {
-            return std::make_unique<test::FakeWorker>();
-        };
-        services.local_worker = fake;
-        services.edge_worker = fake;
+    void customise(AppServices& services) override {
         services.google_worker = [this](std::shared_ptr<UiEventQueue> queue) {
             GoogleSettings settings;
             settings.host = server.base_url().toStdString();
             return std::make_unique<GoogleTTSWorker>(std::move(queue), settings);
         };
-        services.sound_player = [log = platform] {
-            return std::make_unique<test::FakeSoundPlayer>(log);
-        };
-        services.shell = std::make_unique<test::FakeShell>(platform);
-        auto fake_dialogs = std::make_unique<test::FakeDialogs>();
-        dialogs = fake_dialogs.get();
-        services.dialogs = std::move(fake_dialogs);
-
-        root = new QWidget;
-        app = new App(root, std::move(services));
-        app->out_dir_var.set(out.path().toStdString());
-        app->status_var.observe([this] { statuses.push_back(app->status_var.get()); });
-    }
-
-    void TearDown() override {
-        delete root;
-        if (saved_tmpdir.isNull()) {
-            qunsetenv("TMPDIR");
-        } else {
-            qputenv("TMPDIR", saved_tmpdir);
-        }
-    }
-
-    template <typename W>
-    W* find(const char* name) const {
-        for (W* widget : root->findChildren<W*>()) {
-            if (widget->accessibleName() == QString::fromUtf8(name))
-                return widget;
-        }
-        ADD_FAILURE() << "no widget named " << name;
-        return nullptr;
-    }
-
-    void click(const char* name) const {
-        QPushButton* button = find<QPushButton>(name);
-        ASSERT_TRUE(button && button->isEnabled()) << name;
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-
-    void pick(QComboBox* combo, const std::string& entry) const {
-        const int index = combo->findText(QString::fromStdString(entry));
-        ASSERT_GE(index, 0) << entry;
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
+        services.preview_cleanup_ms = 120000;  // the tests read the preview after it plays
     }
 
     // Key presses carrying each character, accented ones included.
@@ -177,23 +119,6 @@ class GoogleFlowTest : public ::testing::Test {
         }
     }
 
-    // Runs the window's loop until its status line reads `expected`.
-    void wait_for_status(const std::string& expected) const {
-        QElapsedTimer clock;
-        clock.start();
-        while (app->status_var.get() != expected && clock.elapsed() < 10000) {
-            test::spin_events(10);
-        }
-        ASSERT_EQ(app->status_var.get(), expected);
-    }
-
-    std::vector<std::string> combo_entries(QComboBox* combo) const {
-        std::vector<std::string> entries;
-        for (int i = 0; i < combo->count(); ++i)
-            entries.push_back(combo->itemText(i).toStdString());
-        return entries;
-    }
-
     void load_google_voices() {
         pick(app->provider_combo, kGoogleProvider);
         ASSERT_TRUE(app->google_key_entry->isVisibleTo(root));
@@ -203,14 +128,7 @@ class GoogleFlowTest : public ::testing::Test {
         wait_for_status("4 vozes online carregadas");
     }
 
-    QTemporaryDir tmp;
-    QTemporaryDir out;
-    QByteArray saved_tmpdir;
     test::LocalHttpServer server;
-    std::shared_ptr<test::FakePlatformLog> platform = std::make_shared<test::FakePlatformLog>();
-    test::FakeDialogs* dialogs = nullptr;
-    QWidget* root = nullptr;
-    App* app = nullptr;
     std::vector<std::string> statuses;
 };
 
@@ -218,20 +136,15 @@ TEST_F(GoogleFlowTest, KeyVoicesPreviewAndSaveThroughTheWindow) {
     load_google_voices();
     EXPECT_EQ(app->lang_combo->currentText(), "pt-BR");
     pick(app->lang_combo, "en-US");
-    EXPECT_EQ(combo_entries(app->voice_combo),
-              std::vector<std::string>{"en-US-Standard-C (FEMALE)"});
+    EXPECT_EQ(entries(app->voice_combo), std::vector<std::string>{"en-US-Standard-C (FEMALE)"});
     pick(app->lang_combo, "pt-BR");
-    EXPECT_THAT(combo_entries(app->voice_combo), Contains("pt-BR-Neural2-X (N/D)"));
+    EXPECT_THAT(entries(app->voice_combo), Contains("pt-BR-Neural2-X (N/D)"));
     pick(app->voice_combo, "pt-BR-Wavenet-B (MALE)");
     app->text->setPlainText(QString::fromUtf8("  Olá, ação 😀  "));
 
     click("🔊 Ouvir");
     wait_for_status("OK");
-    std::string preview;
-    for (const std::string& call : platform->calls) {
-        if (call.rfind("play:", 0) == 0)
-            preview = call.substr(5);
-    }
+    const std::string preview = last_played();
     ASSERT_FALSE(preview.empty());
     // The service's header is not part of the sound.
     const QByteArray played = read_file(preview);
@@ -243,7 +156,7 @@ TEST_F(GoogleFlowTest, KeyVoicesPreviewAndSaveThroughTheWindow) {
               sent.mid(44));
 
     click("💾 Gerar WAV");
-    const std::string dest = QDir(out.path()).filePath("tts.wav").toStdString();
+    const std::string dest = QDir(out->path()).filePath("tts.wav").toStdString();
     wait_for_status("Gerado: " + dest);
     const QByteArray saved = read_file(dest);
     const WavView wav = parse_wav(bytes_of(saved), saved.size());
