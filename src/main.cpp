@@ -1,6 +1,6 @@
 #include <QApplication>
-#include <QtGlobal>
 #include <QWidget>
+#include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
 

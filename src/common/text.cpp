@@ -29,21 +29,27 @@ Decoded decode_at(std::string_view s, std::size_t pos) {
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         need = 2;
         cp = lead & 0x0F;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;  // no surrogates
+        if (lead == 0xE0)
+            low = 0xA0;
+        if (lead == 0xED)
+            high = 0x9F;  // no surrogates
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         need = 3;
         cp = lead & 0x07;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
+        if (lead == 0xF0)
+            low = 0x90;
+        if (lead == 0xF4)
+            high = 0x8F;
     } else {
         return {0, 1, false};
     }
     std::size_t i = 1;
     for (; i <= need; ++i) {
-        if (pos + i >= s.size()) return {0, i, false};
+        if (pos + i >= s.size())
+            return {0, i, false};
         const std::uint8_t b = byte(pos + i);
-        if (b < low || b > high) return {0, i, false};
+        if (b < low || b > high)
+            return {0, i, false};
         low = 0x80;
         high = 0xBF;
         cp = (cp << 6) | (b & 0x3F);
@@ -53,10 +59,24 @@ Decoded decode_at(std::string_view s, std::size_t pos) {
 
 bool is_unicode_space(char32_t c) {
     switch (c) {
-        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D:
-        case 0x1C: case 0x1D: case 0x1E: case 0x1F: case 0x20:
-        case 0x85: case 0xA0: case 0x1680:
-        case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+        case 0x09:
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x0D:
+        case 0x1C:
+        case 0x1D:
+        case 0x1E:
+        case 0x1F:
+        case 0x20:
+        case 0x85:
+        case 0xA0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
             return true;
         default:
             return c >= 0x2000 && c <= 0x200A;
@@ -85,7 +105,8 @@ std::string trim(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
         const Decoded d = decode_at(text, begin);
-        if (!d.valid || !is_unicode_space(d.code_point)) break;
+        if (!d.valid || !is_unicode_space(d.code_point))
+            break;
         begin += d.length;
     }
     // Scan forward so multi-byte spaces at the end are recognised.
@@ -93,7 +114,8 @@ std::string trim(std::string_view text) {
     for (std::size_t pos = begin; pos < text.size();) {
         const Decoded d = decode_at(text, pos);
         pos += d.length;
-        if (!d.valid || !is_unicode_space(d.code_point)) end = pos;
+        if (!d.valid || !is_unicode_space(d.code_point))
+            end = pos;
     }
     return std::string(text.substr(begin, end - begin));
 }
@@ -101,7 +123,8 @@ std::string trim(std::string_view text) {
 std::string ascii_lower(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     }
     return out;
 }

@@ -11,7 +11,7 @@ namespace vozelim {
 // window's pump polls with try_pop().
 template <typename T>
 class Queue {
-public:
+  public:
     void put(T item) {
         {
             std::lock_guard<std::mutex> lock(_mutex);
@@ -30,13 +30,14 @@ public:
 
     std::optional<T> try_pop() {
         std::lock_guard<std::mutex> lock(_mutex);
-        if (_items.empty()) return std::nullopt;
+        if (_items.empty())
+            return std::nullopt;
         T item = std::move(_items.front());
         _items.pop_front();
         return item;
     }
 
-private:
+  private:
     std::mutex _mutex;
     std::condition_variable _ready;
     std::deque<T> _items;

@@ -10,8 +10,8 @@
 
 namespace vozelim {
 
-using VoiceList = std::variant<std::vector<VoiceInfo>, std::vector<GoogleVoiceInfo>,
-                               std::vector<EdgeVoiceInfo>>;
+using VoiceList =
+    std::variant<std::vector<VoiceInfo>, std::vector<GoogleVoiceInfo>, std::vector<EdgeVoiceInfo>>;
 
 // A message from a worker to the window. `type` is always set by the workers; every
 // other field is present only where the event type carries it.

@@ -36,7 +36,8 @@ void Worker::submit(std::string cmd, Payload payload) {
 void Worker::_run(std::shared_ptr<UiEventQueue> ui_events, std::shared_ptr<CommandQueue> commands,
                   std::unique_ptr<CommandHandler> handler) {
     try {
-        if (!handler->start(*ui_events)) return;
+        if (!handler->start(*ui_events))
+            return;
     } catch (const std::exception& e) {
         ui_events->put(fatal_event(e.what()));
         return;
@@ -46,7 +47,8 @@ void Worker::_run(std::shared_ptr<UiEventQueue> ui_events, std::shared_ptr<Comma
     }
     for (;;) {
         const WorkerCommand command = commands->pop();
-        if (command.cmd == "quit") break;
+        if (command.cmd == "quit")
+            break;
         try {
             handler->handle(command, *ui_events);
         } catch (const std::exception& e) {

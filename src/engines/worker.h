@@ -12,7 +12,7 @@ using CommandQueue = Queue<WorkerCommand>;
 
 // Where the window sends a worker its commands; fakes implement it in tests.
 class CommandSink {
-public:
+  public:
     virtual ~CommandSink() = default;
     // Appends one command and returns at once.
     virtual void submit(std::string cmd, Payload payload = {}) = 0;
@@ -21,7 +21,7 @@ public:
 // What a worker does with its commands. It lives on the worker thread: created by the
 // worker's constructor, then handed to the thread, which alone uses and destroys it.
 class CommandHandler {
-public:
+  public:
     virtual ~CommandHandler() = default;
     // Runs once on the worker thread before the first command. An exception here is a
     // failed start: one "fatal" event with its description, and the thread ends without
@@ -40,13 +40,13 @@ public:
 // The thread co-owns both queues and owns the handler, so the process may end, or the
 // worker object go away, while a command is still running.
 class Worker : public CommandSink {
-public:
+  public:
     void submit(std::string cmd, Payload payload = {}) override;
 
-protected:
+  protected:
     Worker(std::shared_ptr<UiEventQueue> ui_events, std::unique_ptr<CommandHandler> handler);
 
-private:
+  private:
     static void _run(std::shared_ptr<UiEventQueue> ui_events,
                      std::shared_ptr<CommandQueue> commands,
                      std::unique_ptr<CommandHandler> handler);

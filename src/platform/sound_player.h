@@ -7,7 +7,7 @@ namespace vozelim {
 
 // Plays WAV files for previews. Paths are UTF-8.
 class SoundPlayer {
-public:
+  public:
     virtual ~SoundPlayer() = default;
     // Ends any sound this program started. Throws std::runtime_error on failure.
     virtual void stop() = 0;

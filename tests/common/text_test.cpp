@@ -14,18 +14,22 @@ TEST(TextTest, TrimRemovesUnicodeWhiteSpaceOnly) {
         {"", ""},
         {"  \t\n", ""},
         {" abc ", "abc"},
-        {"\xC2\xA0nbsp\xC2\xA0", "nbsp"},                     // no-break space
+        {"\xC2\xA0nbsp\xC2\xA0", "nbsp"},                        // no-break space
         {"\xE3\x80\x80ideographic\xE2\x80\x83", "ideographic"},  // U+3000, U+2003
         {"a b", "a b"},
         {" ação ", "ação"},
         {"\xFF ", "\xFF"},  // invalid bytes are kept
     };
-    for (const auto& c : cases) EXPECT_EQ(trim(c.in), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(trim(c.in), c.out) << c.in;
 }
 
 TEST(TextTest, Utf8RepairReplacesOrDrops) {
     EXPECT_EQ(utf8_replace_invalid("ok"), "ok");
-    EXPECT_EQ(utf8_replace_invalid("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(utf8_replace_invalid("a\xFF"
+                                   "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(utf8_replace_invalid("\xE2\x82"), "\xEF\xBF\xBD");  // truncated sequence
     EXPECT_EQ(utf8_replace_invalid("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_EQ(utf8_drop_invalid("pt\xC3-BR\xF0\x9F\x98\x80"), "pt-BR\xF0\x9F\x98\x80");

@@ -14,11 +14,12 @@ using ::testing::ElementsAre;
 // Echoes "ping" as an event carrying the payload's "n"; "fail" throws with the payload's
 // "message"; "silent_fail" throws something that is not a std::exception.
 class ScriptHandler : public CommandHandler {
-public:
+  public:
     explicit ScriptHandler(bool start_fails = false) : _start_fails(start_fails) {}
 
     bool start(UiEventQueue&) override {
-        if (_start_fails) throw std::runtime_error("motor ausente");
+        if (_start_fails)
+            throw std::runtime_error("motor ausente");
         return true;
     }
 
@@ -37,25 +38,26 @@ public:
         }
     }
 
-private:
+  private:
     bool _start_fails;
 };
 
 class ScriptWorker : public Worker {
-public:
+  public:
     explicit ScriptWorker(std::shared_ptr<UiEventQueue> events, bool start_fails = false)
         : Worker(std::move(events), std::make_unique<ScriptHandler>(start_fails)) {}
 };
 
 class WorkerFrameTest : public ::testing::Test {
-protected:
+  protected:
     std::shared_ptr<UiEventQueue> events = std::make_shared<UiEventQueue>();
 
     std::vector<std::string> drain(std::size_t count) {
         std::vector<std::string> seen;
         for (std::size_t i = 0; i < count; ++i) {
             auto event = test::next_event(*events, 5000);
-            if (!event) break;
+            if (!event)
+                break;
             seen.push_back(event->type + ":" + event->request_id.value_or("-") + ":" +
                            event->error.value_or("-"));
         }
@@ -65,10 +67,12 @@ protected:
 
 TEST_F(WorkerFrameTest, HandlesCommandsInSubmissionOrder) {
     ScriptWorker worker(events);
-    for (int i = 0; i < 50; ++i) worker.submit("ping", {{"n", static_cast<long long>(i)}});
+    for (int i = 0; i < 50; ++i)
+        worker.submit("ping", {{"n", static_cast<long long>(i)}});
     const auto seen = drain(50);
     ASSERT_EQ(seen.size(), 50u);
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(seen[i], "pong:-:" + std::to_string(i));
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(seen[i], "pong:-:" + std::to_string(i));
 }
 
 TEST_F(WorkerFrameTest, QuitEndsTheThreadAndNothingBehindItRuns) {
@@ -84,12 +88,13 @@ TEST_F(WorkerFrameTest, QuitEndsTheThreadAndNothingBehindItRuns) {
 
 TEST_F(WorkerFrameTest, AFailureIsOneErrorEventAndTheNextCommandRuns) {
     ScriptWorker worker(events);
-    worker.submit("fail", {{"request_id", std::string("id-1")}, {"message", std::string("disco cheio")}});
+    worker.submit("fail",
+                  {{"request_id", std::string("id-1")}, {"message", std::string("disco cheio")}});
     worker.submit("fail", {{"message", std::string("sem id")}});
     worker.submit("silent_fail", {{"request_id", std::string("id-2")}});
     worker.submit("ping", {{"n", 7LL}});
-    EXPECT_THAT(drain(4), ElementsAre("error:id-1:disco cheio", "error:-:sem id", "error:id-2:",
-                                      "pong:-:7"));
+    EXPECT_THAT(drain(4),
+                ElementsAre("error:id-1:disco cheio", "error:-:sem id", "error:id-2:", "pong:-:7"));
 }
 
 TEST_F(WorkerFrameTest, UnknownCommandsAreNamedInTheError) {
@@ -110,14 +115,15 @@ TEST_F(WorkerFrameTest, AFailedStartIsFatalAndNoCommandIsTaken) {
 TEST_F(WorkerFrameTest, TheThreadOutlivesItsWorkerObject) {
     {
         ScriptWorker worker(events);
-        for (int i = 0; i < 20; ++i) worker.submit("ping", {{"n", static_cast<long long>(i)}});
+        for (int i = 0; i < 20; ++i)
+            worker.submit("ping", {{"n", static_cast<long long>(i)}});
     }
     EXPECT_EQ(drain(20).size(), 20u);
 }
 
 TEST(PayloadTest, FieldsKeepTheirKindAndText) {
-    const Payload payload = {{"text", std::string("olá")}, {"rate", 180LL},
-                             {"volume", 0.5},  {"flag", true}};
+    const Payload payload = {
+        {"text", std::string("olá")}, {"rate", 180LL}, {"volume", 0.5}, {"flag", true}};
     EXPECT_EQ(payload_text(payload, "text"), "olá");
     EXPECT_EQ(payload_text(payload, "rate"), "180");
     EXPECT_EQ(payload_text(payload, "volume"), "0.5");

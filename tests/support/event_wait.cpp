@@ -11,8 +11,10 @@ std::optional<UiEvent> next_event(UiEventQueue& events, int timeout_ms) {
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        if (auto event = events.try_pop()) return event;
-        if (clock.elapsed() >= timeout_ms) return std::nullopt;
+        if (auto event = events.try_pop())
+            return event;
+        if (clock.elapsed() >= timeout_ms)
+            return std::nullopt;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
