@@ -8,7 +8,7 @@ BUILD_PACKAGES := build-essential cmake ninja-build pkg-config \
 	libespeak-ng-dev espeak-ng-data libmpg123-dev
 RUNTIME_PACKAGES := fonts-noto-color-emoji qt6-qpa-plugins
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev \
-	sox lame openssl g++-mingw-w64-x86-64-posix
+	sox lame openssl g++-mingw-w64-x86-64-posix clang-format git
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
