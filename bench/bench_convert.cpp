@@ -2,6 +2,7 @@
 // just reading the same file from the page cache.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -62,6 +63,10 @@ void write_source(const std::string& path) {
         }
         std::fwrite(bytes.data(), 1, bytes.size(), file);
     }
+    // Written back to disk before the timing starts, so that the writeback does not run
+    // beside the measured reads; the pages stay cached.
+    std::fflush(file);
+    fsync(fileno(file));
     std::fclose(file);
 }
 

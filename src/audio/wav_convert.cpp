@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
+#include <optional>
 #include <vector>
 
+#include "audio/pcm16_interpolator.h"
 #include "audio/wav_io.h"
 #include "audio/wav_reader.h"
 
@@ -43,45 +45,52 @@ int channel_sum(const std::uint8_t* frame) {
     }
 }
 
-// Interpolation weights are fractions in this many bits: fine enough that every result is
-// within rounding of the exact one, and whole-number arithmetic keeps the loop fast.
-constexpr int kWeightBits = 24;
-
-// The sample between frame sums a and b at `weight`, mixed down from `Channels` and rounded
-// to the nearest whole value (halves up). It always lies within the 16-bit range.
-template <int Channels>
-int interpolate(int a, int b, std::int64_t weight) {
-    constexpr int kShift = kWeightBits + (Channels == 2 ? 1 : 0);
-    const std::int64_t value = (std::int64_t{a} << kWeightBits) + (b - a) * weight;
-    return static_cast<int>((value + (std::int64_t{1} << (kShift - 1))) >> kShift);
-}
-
 // Output sample m lies at input position m × source_rate / target_rate. With
 // g = gcd(source_rate, target_rate), the positions repeat their pattern every
 // target_rate / g outputs, which span source_rate / g frames: each phase of that pattern is
-// worked out once, exactly, and the outputs then walk it.
-struct Phase {
-    std::uint64_t frame;  // ⌊k × source_rate / target_rate⌋ for phase k
-    std::int64_t weight;  // the fraction of the way from that frame to the next, in kWeightBits
-};
+// worked out once, exactly, and the outputs then walk it. A short pattern is repeated
+// until the period holds at least kMinPhases, so that the loop over a period runs long
+// enough to pay for itself.
+constexpr std::uint64_t kMinPhases = 256;
 
 struct Phases {
     std::uint64_t period_frames = 0;
-    std::vector<Phase> phase;
+    std::vector<ResamplePhase> phase;  // frame k is ⌊k × source_rate / target_rate⌋
 };
 
 Phases phases_for(std::uint64_t source_rate, std::uint64_t target_rate) {
     const std::uint64_t g = std::gcd(source_rate, target_rate);
+    const std::uint64_t repeats = (kMinPhases + target_rate / g - 1) / (target_rate / g);
     Phases phases;
-    phases.period_frames = source_rate / g;
-    phases.phase.resize(target_rate / g);
+    phases.period_frames = source_rate / g * repeats;
+    phases.phase.resize(target_rate / g * repeats);
     for (std::uint64_t k = 0; k < phases.phase.size(); ++k) {
         const std::uint64_t position = k * source_rate;
         phases.phase[k] = {
             position / target_rate,
-            static_cast<std::int64_t>(((position % target_rate) << kWeightBits) / target_rate)};
+            static_cast<std::int32_t>(((position % target_rate) << kWeightBits) / target_rate)};
     }
     return phases;
+}
+
+// The mono samples at the target rate, held whole until they are written, and their peak:
+// the largest absolute value.
+struct MonoSamples {
+    std::vector<std::int16_t> data;
+    int peak = 0;
+};
+
+// The peak of a run of samples, found while they are still in the cache. Kept apart from
+// the resampling loop, and in 16-bit values, so that the compiler can work on many samples
+// at once.
+int peak_of(const std::int16_t* begin, const std::int16_t* end) {
+    std::int16_t low = 0;
+    std::int16_t high = 0;
+    for (const std::int16_t* sample = begin; sample != end; ++sample) {
+        low = std::min(low, *sample);
+        high = std::max(high, *sample);
+    }
+    return std::max(int{high}, -int{low});
 }
 
 // Only the two input frames around each output position are widened and mixed. Slot 0 of
@@ -89,17 +98,22 @@ Phases phases_for(std::uint64_t source_rate, std::uint64_t target_rate) {
 // blocks needs no special case.
 template <int Width, int Channels>
 void resample(WavReader& reader, std::uint64_t source_rate, std::uint64_t target_rate,
-              std::vector<std::int16_t>& out) {
+              MonoSamples& out) {
     constexpr std::size_t kFrameSize = Width * Channels;
     const std::size_t block_frames = kBlockBytes / kFrameSize;
     std::vector<std::uint8_t> block((block_frames + 1) * kFrameSize);
     const Phases phases = phases_for(source_rate, target_rate);
-    const std::uint64_t out_count = out.size();
+    const std::size_t period_length = phases.phase.size();
+    std::optional<Pcm16Interpolator<Channels>> vector_runs;
+    if constexpr (Width == 2) {
+        vector_runs.emplace(phases.phase);
+    }
+    const std::uint64_t out_count = out.data.size();
     // Plain pointers: the compiler cannot tell that byte stores leave the vectors' own
     // pointers unchanged, and would reload them for every sample.
-    const Phase* const phase_table = phases.phase.data();
+    const ResamplePhase* const phase_table = phases.phase.data();
     const std::uint8_t* const frames_in = block.data();
-    std::int16_t* const samples = out.data();
+    std::int16_t* const samples = out.data.data();
 
     std::uint64_t m = 0;
     std::size_t phase = 0;
@@ -111,18 +125,36 @@ void resample(WavReader& reader, std::uint64_t source_rate, std::uint64_t target
         // m × source_rate < (block_end − 1) × target_rate.
         const std::uint64_t m_end =
             std::min(out_count, ((block_end - 1) * target_rate + source_rate - 1) / source_rate);
-        for (; m < m_end; ++m) {
-            const Phase& at = phase_table[phase];
-            const std::uint8_t* pair =
-                frames_in + (period_start + at.frame + 1 - block_start) * kFrameSize;
-            const int a = channel_sum<Width, Channels>(pair);
-            const int b = channel_sum<Width, Channels>(pair + kFrameSize);
-            samples[m] = static_cast<std::int16_t>(interpolate<Channels>(a, b, at.weight));
-            if (++phase == phases.phase.size()) {
+        const std::uint64_t m_begin = m;
+        while (m < m_end) {
+            // The rest of this period, or of this block, whichever ends first.
+            const std::size_t run =
+                static_cast<std::size_t>(std::min<std::uint64_t>(m_end - m, period_length - phase));
+            // Slot of the period's first frame; negative when the period began in an earlier
+            // block, since its later phases lie in this one.
+            const std::int64_t period_slot = static_cast<std::int64_t>(period_start + 1) -
+                                             static_cast<std::int64_t>(block_start);
+            std::size_t done = 0;
+            if constexpr (Width == 2) {
+                done = vector_runs->run(frames_in, period_slot, phase, run, samples + m);
+            }
+            std::int16_t* sample = samples + m + done;
+            for (const ResamplePhase* at = phase_table + phase + done;
+                 at != phase_table + phase + run; ++at) {
+                const std::uint8_t* pair =
+                    frames_in + (period_slot + static_cast<std::int64_t>(at->frame)) * kFrameSize;
+                const int a = channel_sum<Width, Channels>(pair);
+                const int b = channel_sum<Width, Channels>(pair + kFrameSize);
+                *sample++ = static_cast<std::int16_t>(interpolate<Channels>(a, b, at->weight));
+            }
+            m += run;
+            phase += run;
+            if (phase == period_length) {
                 phase = 0;
                 period_start += phases.period_frames;
             }
         }
+        out.peak = std::max(out.peak, peak_of(samples + m_begin, samples + m));
         std::memcpy(&block[0], &block[frames * kFrameSize], kFrameSize);
         block_start = block_end;
     }
@@ -130,12 +162,13 @@ void resample(WavReader& reader, std::uint64_t source_rate, std::uint64_t target
     if (m < out_count && block_start > 0 && m * source_rate == (block_start - 1) * target_rate) {
         const int a = channel_sum<Width, Channels>(&block[0]);
         samples[m] = static_cast<std::int16_t>(interpolate<Channels>(a, a, 0));
+        out.peak = std::max(out.peak, peak_of(samples + m, samples + m + 1));
         ++m;
     }
-    out.resize(static_cast<std::size_t>(m));
+    out.data.resize(static_cast<std::size_t>(m));
 }
 
-using Resampler = void (*)(WavReader&, std::uint64_t, std::uint64_t, std::vector<std::int16_t>&);
+using Resampler = void (*)(WavReader&, std::uint64_t, std::uint64_t, MonoSamples&);
 
 template <int Width>
 Resampler resampler_for_channels(int channels) {
@@ -157,7 +190,7 @@ Resampler resampler_for(const WavFormat& format) {
 
 // Reads, widens, mixes and resamples the whole source. The source is closed again before
 // anything is written.
-std::vector<std::int16_t> read_as_mono(const std::string& source_path, int target_rate) {
+MonoSamples read_as_mono(const std::string& source_path, int target_rate) {
     WavReader reader(source_path);
     const WavFormat& format = reader.format();
     if (format.channels > 2) {
@@ -172,17 +205,15 @@ std::vector<std::int16_t> read_as_mono(const std::string& source_path, int targe
         throw WavError("Áudio grande demais para um arquivo WAV");
     }
     // Only the output is held whole: it must be complete before its peak is known.
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(out_count));
+    MonoSamples samples;
+    samples.data.resize(static_cast<std::size_t>(out_count));
     resampler_for(format)(reader, std::uint64_t(format.sample_rate), std::uint64_t(target_rate),
                           samples);
     return samples;
 }
 
-void normalise(std::vector<std::int16_t>& samples) {
-    int peak = 0;
-    for (const std::int16_t sample : samples) {
-        peak = std::max(peak, std::abs(int{sample}));
-    }
+void normalise(MonoSamples& samples) {
+    const int peak = samples.peak;
     if (peak == 0) {
         return;
     }
@@ -190,7 +221,7 @@ void normalise(std::vector<std::int16_t>& samples) {
     // stays below 32111 × 2^16 + peak / 2 and fits 32 bits; the results are within rounding of
     // the exact ones, and a sample at the peak always lands on ±32111.
     const std::int32_t factor = ((kNormalisedPeak << 16) + peak / 2) / peak;
-    for (std::int16_t& sample : samples) {
+    for (std::int16_t& sample : samples.data) {
         sample = static_cast<std::int16_t>((sample * factor + (1 << 15)) >> 16);
     }
 }
@@ -217,14 +248,14 @@ void convert_wav_pcm16_mono(std::string source_path, std::string dest_path, int 
     if (target_rate <= 0 || target_rate > kMaxTargetRate) {
         throw WavError("Taxa de amostragem inválida: " + std::to_string(target_rate));
     }
-    std::vector<std::int16_t> samples = read_as_mono(source_path, target_rate);
+    MonoSamples samples = read_as_mono(source_path, target_rate);
     if (normalize) {
         normalise(samples);
     }
-    to_little_endian(samples);
+    to_little_endian(samples.data);
     create_parent_folders(dest_path);
     write_wav(dest_path, WavFormat{1, 2, target_rate},
-              reinterpret_cast<const std::uint8_t*>(samples.data()), samples.size() * 2);
+              reinterpret_cast<const std::uint8_t*>(samples.data.data()), samples.data.size() * 2);
 }
 
 }  // namespace vozelim

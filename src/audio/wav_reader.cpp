@@ -43,6 +43,10 @@ WavReader::WavReader(const std::string& path) : path_(path), file_(open_for_read
         throw WavError("Não foi possível abrir " + path + ": " +
                        std::generic_category().message(errno));
     }
+    // The frames are read in large blocks: unbuffered, each block is one read straight into
+    // the caller's memory, where a buffered stream would split it into several and copy
+    // part of it twice. The few small reads of the header cost little.
+    std::setvbuf(file_.get(), nullptr, _IONBF, 0);
     FileSource source(file_.get(), path_);
     const WavLayout layout = read_wav_header(source);
     format_ = layout.format;
