@@ -226,21 +226,6 @@ void normalise(MonoSamples& samples) {
     }
 }
 
-// WAV samples are little-endian; the samples are held in the machine's own order until
-// they are written.
-void to_little_endian(std::vector<std::int16_t>& samples) {
-    const std::uint16_t probe = 1;
-    std::uint8_t first_byte = 0;
-    std::memcpy(&first_byte, &probe, 1);
-    if (first_byte == 1) {
-        return;
-    }
-    for (std::int16_t& sample : samples) {
-        const auto bits = static_cast<std::uint16_t>(sample);
-        sample = static_cast<std::int16_t>(static_cast<std::uint16_t>((bits << 8) | (bits >> 8)));
-    }
-}
-
 }  // namespace
 
 void convert_wav_pcm16_mono(std::string source_path, std::string dest_path, int target_rate,
@@ -252,10 +237,8 @@ void convert_wav_pcm16_mono(std::string source_path, std::string dest_path, int 
     if (normalize) {
         normalise(samples);
     }
-    to_little_endian(samples.data);
     create_parent_folders(dest_path);
-    write_wav(dest_path, WavFormat{1, 2, target_rate},
-              reinterpret_cast<const std::uint8_t*>(samples.data.data()), samples.data.size() * 2);
+    write_wav_pcm16(dest_path, 1, target_rate, std::move(samples.data));
 }
 
 }  // namespace vozelim

@@ -172,6 +172,22 @@ void write_wav(const std::string& path, const WavFormat& format, const std::uint
     }
 }
 
+void write_wav_pcm16(const std::string& path, int channels, int sample_rate,
+                     std::vector<std::int16_t> samples) {
+    const std::uint16_t probe = 1;
+    std::uint8_t first_byte = 0;
+    std::memcpy(&first_byte, &probe, 1);
+    if (first_byte != 1) {
+        for (std::int16_t& sample : samples) {
+            const auto bits = static_cast<std::uint16_t>(sample);
+            sample =
+                static_cast<std::int16_t>(static_cast<std::uint16_t>((bits << 8) | (bits >> 8)));
+        }
+    }
+    write_wav(path, WavFormat{channels, 2, sample_rate},
+              reinterpret_cast<const std::uint8_t*>(samples.data()), samples.size() * 2);
+}
+
 void create_parent_folders(const std::string& path) {
     const fs::path folder = fs::u8path(path).parent_path();
     if (folder.empty()) {

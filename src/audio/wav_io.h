@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace vozelim {
 
@@ -39,6 +40,11 @@ bool looks_like_wav(const std::uint8_t* bytes, std::size_t size);
 // Throws WavError.
 void write_wav(const std::string& path, const WavFormat& format, const std::uint8_t* data,
                std::size_t size);
+
+// The same for 16-bit samples held in the machine's own byte order (interleaved when
+// `channels` is 2); they are put into little-endian order on the way.
+void write_wav_pcm16(const std::string& path, int channels, int sample_rate,
+                     std::vector<std::int16_t> samples);
 
 // Creates `path`'s folder and every missing folder above it. Throws WavError.
 void create_parent_folders(const std::string& path);

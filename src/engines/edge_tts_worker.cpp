@@ -148,16 +148,9 @@ void _write_mp3_as_wav(const std::string& mp3_path, const std::string& wav_path,
         throw std::runtime_error(detail.empty() ? "Dependência ausente: mpg123"
                                                 : "Dependência ausente: mpg123 (" + detail + ")");
     }
-    const DecodedAudio audio = decode_mp3_file(mp3_path);
-    std::vector<std::uint8_t> bytes(audio.samples.size() * 2);
-    for (std::size_t i = 0; i < audio.samples.size(); ++i) {
-        const auto sample = static_cast<std::uint16_t>(audio.samples[i]);
-        bytes[2 * i] = static_cast<std::uint8_t>(sample & 0xFF);
-        bytes[2 * i + 1] = static_cast<std::uint8_t>(sample >> 8);
-    }
+    DecodedAudio audio = decode_mp3_file(mp3_path);
     create_parent_folders(wav_path);
-    write_wav(wav_path, WavFormat{audio.channels, 2, audio.sample_rate}, bytes.data(),
-              bytes.size());
+    write_wav_pcm16(wav_path, audio.channels, audio.sample_rate, std::move(audio.samples));
 }
 
 }  // namespace vozelim

@@ -135,14 +135,7 @@ void EspeakEngine::synthesize_to_file(const std::string& text, const std::string
     std::vector<std::int16_t> samples;
     check(espeak_ng_Synthesize(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
                                nullptr, &samples));
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(samples.size() * 2);
-    for (const std::int16_t sample : samples) {
-        const auto bits = static_cast<std::uint16_t>(sample);
-        bytes.push_back(static_cast<std::uint8_t>(bits & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(bits >> 8));
-    }
-    write_wav(path, WavFormat{1, 2, _sample_rate}, bytes.data(), bytes.size());
+    write_wav_pcm16(path, 1, _sample_rate, std::move(samples));
 }
 
 std::unique_ptr<SpeechEngine> make_speech_engine() {
