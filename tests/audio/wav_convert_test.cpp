@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "audio/temp_folder.h"
-#include "audio/wav_builder.h"
+#include "support/wav_builder.h"
 
 namespace vozelim {
 namespace {

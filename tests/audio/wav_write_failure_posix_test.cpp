@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "audio/temp_folder.h"
-#include "audio/wav_builder.h"
 #include "audio/wav_convert.h"
 #include "audio/wav_io.h"
+#include "support/wav_builder.h"
 
 namespace vozelim {
 namespace {

@@ -15,6 +15,7 @@
 #include "support/event_wait.h"
 #include "support/local_http_server.h"
 #include "support/self_signed_tls.h"
+#include "support/wav_builder.h"
 
 namespace vozelim {
 namespace {
@@ -34,33 +35,15 @@ const char kMissingKey[] = "Informe a API key do Google Cloud TTS";
 // A RIFF/WAVE file as Google sends LINEAR16, with a chunk before "data" so that its header
 // is longer than 44 bytes.
 QByteArray make_wav(int channels, int rate, const std::vector<std::int16_t>& samples) {
-    auto u16 = [](QByteArray& out, std::uint16_t v) {
-        out.append(static_cast<char>(v & 0xFF)).append(static_cast<char>(v >> 8));
-    };
-    auto u32 = [&](QByteArray& out, std::uint32_t v) {
-        u16(out, static_cast<std::uint16_t>(v & 0xFFFF));
-        u16(out, static_cast<std::uint16_t>(v >> 16));
-    };
-    QByteArray data;
-    for (std::int16_t s : samples)
-        u16(data, static_cast<std::uint16_t>(s));
-    QByteArray body = "WAVEfmt ";
-    u32(body, 16);
-    u16(body, 1);
-    u16(body, static_cast<std::uint16_t>(channels));
-    u32(body, static_cast<std::uint32_t>(rate));
-    u32(body, static_cast<std::uint32_t>(rate * channels * 2));
-    u16(body, static_cast<std::uint16_t>(channels * 2));
-    u16(body, 16);
-    body += "LIST";
-    u32(body, 4);
-    body += "INFO";
-    body += "data";
-    u32(body, static_cast<std::uint32_t>(data.size()));
-    body += data;
-    QByteArray file = "RIFF";
-    u32(file, static_cast<std::uint32_t>(body.size()));
-    return file + body;
+    using test::operator+;
+    test::Bytes data;
+    for (const std::int16_t sample : samples)
+        test::append_le(data, static_cast<std::uint16_t>(sample), 2);
+    const test::Bytes file =
+        test::riff(test::chunk("fmt ", test::fmt_body(1, channels, rate, 2)) +
+                   test::chunk("LIST", test::text("INFO")) + test::chunk("data", data));
+    return QByteArray(reinterpret_cast<const char*>(file.data()),
+                      static_cast<qsizetype>(file.size()));
 }
 
 QByteArray audio_answer(const QByteArray& audio_text) {

@@ -17,6 +17,7 @@
 #include "audio/wav_io.h"
 #include "engines/google_tts_worker.h"
 #include "support/local_http_server.h"
+#include "support/wav_builder.h"
 #include "window/app_fixture.h"
 
 namespace vozelim {
@@ -37,32 +38,14 @@ const char kVoices[] = R"({"voices": [
     {"languageCodes": ["pt-BR"], "name": "pt-BR-Neural2-X", "ssmlGender": ""}
 ]})";
 
-void put_u16(QByteArray& out, int v) {
-    out.append(static_cast<char>(v & 0xFF)).append(static_cast<char>((v >> 8) & 0xFF));
-}
-void put_u32(QByteArray& out, quint32 v) {
-    put_u16(out, static_cast<int>(v & 0xFFFF));
-    put_u16(out, static_cast<int>(v >> 16));
-}
-
 // The whole WAV file that the service sends for LINEAR16: `frames` samples at `rate`.
 QByteArray service_wav(int rate, int frames) {
-    QByteArray data;
+    test::Bytes data;
     for (int i = 0; i < frames; ++i)
-        put_u16(data, (i % 50) * 400 - 10000);
-    QByteArray file = "RIFF";
-    put_u32(file, static_cast<quint32>(36 + data.size()));
-    file += "WAVEfmt ";
-    put_u32(file, 16);
-    put_u16(file, 1);
-    put_u16(file, 1);
-    put_u32(file, static_cast<quint32>(rate));
-    put_u32(file, static_cast<quint32>(rate * 2));
-    put_u16(file, 2);
-    put_u16(file, 16);
-    file += "data";
-    put_u32(file, static_cast<quint32>(data.size()));
-    return file + data;
+        test::append_le(data, static_cast<std::uint16_t>((i % 50) * 400 - 10000), 2);
+    const test::Bytes file = test::pcm_wav(1, 2, rate, data);
+    return QByteArray(reinterpret_cast<const char*>(file.data()),
+                      static_cast<qsizetype>(file.size()));
 }
 
 // Answers as the service does: the voice list, and a tenth of a second of sound at the
