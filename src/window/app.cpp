@@ -1,7 +1,6 @@
 #include "window/app.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
 #include <QWidget>
 #include <exception>
@@ -31,8 +30,6 @@ App::~App() = default;
 
 void App::_bind_events() {
     root->installEventFilter(this);
-    connect(lang_combo, &QComboBox::activated, this,
-            [this] { _run_action([this] { _apply_selected_language(language_var.get()); }); });
 }
 
 bool App::eventFilter(QObject* watched, QEvent* event) {

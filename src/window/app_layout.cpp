@@ -132,7 +132,8 @@ void App::_build_ui() {
     row = add_row(grid, lang_row, 2, kGap);
     label = make_label(lang_row, "🌐 Idioma:");
     lang_combo = make_combo(lang_row, label, 18, false, "lang_combo");
-    bind_combo(lang_combo, language_var, this);
+    bind_combo(lang_combo, language_var, this,
+               [this] { _run_action([this] { _apply_selected_language(language_var.get()); }); });
     row->addWidget(label);
     row->addSpacing(kGap);
     row->addWidget(lang_combo);
