@@ -97,12 +97,15 @@ void bind_check_box(QCheckBox* box, Observable<bool>& var, QObject* context) {
     });
 }
 
-void bind_slider(QSlider* slider, Observable<double>& var, double minimum, double maximum,
-                 int steps_per_unit, QObject* context) {
+void bind_slider(QSlider* slider, Observable<double>& var, const SliderScale& scale,
+                 QObject* context) {
+    const int steps_per_unit = scale.steps_per_unit;
     const auto to_position = [steps_per_unit](double value) {
         return static_cast<int>(std::lround(value * steps_per_unit));
     };
-    slider->setRange(to_position(minimum), to_position(maximum));
+    slider->setRange(to_position(scale.minimum), to_position(scale.maximum));
+    slider->setSingleStep(to_position(scale.single_step));
+    slider->setPageStep(to_position(scale.page_step));
     slider->setValue(to_position(var.get()));
     QObject::connect(slider, &QSlider::valueChanged, context, [&var, steps_per_unit](int position) {
         var.set(static_cast<double>(position) / steps_per_unit);

@@ -35,9 +35,17 @@ void bind_line_edit(QLineEdit* entry, Observable<std::string>& var, QObject* con
 void bind_check_box(QCheckBox* box, Observable<bool>& var, QObject* context);
 
 // QSlider only knows whole numbers: `steps_per_unit` positions per unit of the value let
-// it move continuously between `minimum` and `maximum`.
-void bind_slider(QSlider* slider, Observable<double>& var, double minimum, double maximum,
-                 int steps_per_unit, QObject* context);
+// it move continuously between `minimum` and `maximum`. One arrow key moves the value by
+// `single_step`, Page Up and Page Down by `page_step` (both in units of the value).
+struct SliderScale {
+    double minimum;
+    double maximum;
+    int steps_per_unit;
+    double single_step;
+    double page_step;
+};
+void bind_slider(QSlider* slider, Observable<double>& var, const SliderScale& scale,
+                 QObject* context);
 
 // The label shows the value as plain text, never as markup.
 void bind_label(QLabel* label, Observable<std::string>& var);

@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "window/app_fixture.h"
 
@@ -200,6 +202,69 @@ TEST_F(AppBindingsTest, CheckBoxAndSlidersChangedWithoutTheUserWriteTheirValue) 
     EXPECT_DOUBLE_EQ(app->volume_var.get(), 0.1);
     EXPECT_EQ(*rate_runs, 1);
     EXPECT_EQ(*volume_runs, 1);
+}
+
+TEST_F(AppBindingsTest, SliderKeysMoveByWholeWordsPerMinuteAndHundredthsOfVolume) {
+    struct Step {
+        Qt::Key key;
+        double expected;
+    };
+    auto* rate = find<QSlider>("⏩ Velocidade:");
+    const Step rate_steps[] = {{Qt::Key_Right, 181},    {Qt::Key_Left, 180}, {Qt::Key_Left, 179},
+                               {Qt::Key_Up, 180},       {Qt::Key_Down, 179}, {Qt::Key_PageUp, 189},
+                               {Qt::Key_PageDown, 179}, {Qt::Key_End, 280},  {Qt::Key_Right, 280},
+                               {Qt::Key_PageDown, 270}, {Qt::Key_Home, 80},  {Qt::Key_PageDown, 80},
+                               {Qt::Key_PageUp, 90},    {Qt::Key_Right, 91}};
+    for (const auto& step : rate_steps) {
+        QTest::keyClick(rate, step.key);
+        EXPECT_DOUBLE_EQ(app->rate_var.get(), step.expected) << step.key;
+    }
+
+    auto* volume = find<QSlider>("🔉 Volume:");
+    const Step volume_steps[] = {{Qt::Key_Right, 1.0},     {Qt::Key_Left, 0.99},
+                                 {Qt::Key_PageDown, 0.89}, {Qt::Key_Up, 0.9},
+                                 {Qt::Key_Home, 0.1},      {Qt::Key_Down, 0.1},
+                                 {Qt::Key_Right, 0.11},    {Qt::Key_PageUp, 0.21},
+                                 {Qt::Key_End, 1.0},       {Qt::Key_PageUp, 1.0}};
+    for (const auto& step : volume_steps) {
+        QTest::keyClick(volume, step.key);
+        EXPECT_DOUBLE_EQ(app->volume_var.get(), step.expected) << step.key;
+    }
+}
+
+// The mouse may leave the speed between whole numbers; keys keep that fraction and the
+// request takes the whole part.
+TEST_F(AppBindingsTest, SpeedBetweenWholeNumbersMovesByWholeStepsAndIsSentWhole) {
+    auto* rate = find<QSlider>("⏩ Velocidade:");
+    rate->setValue(20050);
+    ASSERT_DOUBLE_EQ(app->rate_var.get(), 200.5);
+    QTest::keyClick(rate, Qt::Key_Right);
+    EXPECT_DOUBLE_EQ(app->rate_var.get(), 201.5);
+    QTest::keyClick(rate, Qt::Key_PageDown);
+    EXPECT_DOUBLE_EQ(app->rate_var.get(), 191.5);
+    QTest::keyClick(find<QSlider>("🔉 Volume:"), Qt::Key_PageDown);
+
+    type_text("Olá");
+    click(app->btn_speak);
+    const WorkerCommand& command = local->commands.back();
+    ASSERT_EQ(command.cmd, "save");
+    EXPECT_EQ(std::get<long long>(command.payload.at("rate")), 191);
+    EXPECT_DOUBLE_EQ(std::get<double>(command.payload.at("volume")), 0.9);
+}
+
+// One notch of the wheel scrolls as many steps as the desktop's lines per notch.
+TEST_F(AppBindingsTest, WheelNotchMovesTheSlidersByWholeSteps) {
+    const auto notch = [](QSlider* slider, int delta) {
+        const QPointF centre(slider->width() / 2.0, slider->height() / 2.0);
+        QWheelEvent event(centre, slider->mapToGlobal(centre), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(slider, &event);
+    };
+    const int lines = QApplication::wheelScrollLines();
+    notch(find<QSlider>("⏩ Velocidade:"), 120);
+    EXPECT_DOUBLE_EQ(app->rate_var.get(), 180.0 + lines);
+    notch(find<QSlider>("🔉 Volume:"), -120);
+    EXPECT_DOUBLE_EQ(app->volume_var.get(), (100 - lines) / 100.0);
 }
 
 }  // namespace
