@@ -5,11 +5,14 @@
 #include <QWidget>
 #include <exception>
 
+#include "window/window_icon.h"
+
 namespace vozelim {
 
 App::App(QWidget* root_window, AppServices services)
     : QObject(root_window), _services(std::move(services)), root(root_window) {
     root->setWindowTitle(QStringLiteral("Vozelim - por Equipe Vozelim"));
+    root->setWindowIcon(window_icon());
     ui_events = std::make_shared<UiEventQueue>();
     worker = _services.local_worker(ui_events);
     google_worker = _services.google_worker(ui_events);
