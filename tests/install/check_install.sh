@@ -43,6 +43,8 @@ check_tree() {
     [ -f "$metainfo" ] || fail "$metainfo missing"
     desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $desktop"
     appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects $metainfo"
+    # The description together with the entry and icons it refers to.
+    appstreamcli validate-tree --no-net "$root" || fail "appstreamcli rejects the tree $root"
     grep -qx "Icon=$id" "$desktop" || fail "the entry names another icon"
     grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
         fail "the description launches another entry"
