@@ -1,5 +1,9 @@
-# The whole set-up on Debian 12: `make run` starts Vozelim, `make test` runs every test.
+# The whole set-up on Debian 12: `make run` starts Vozelim, `make test` runs every test,
+# `make install` puts it into the menus (PREFIX, and DESTDIR for staging), `make uninstall`
+# takes away what the install listed (the same DESTDIR: the manifest names the files
+# without it, and its last line has no newline).
 BUILD_DIR ?= build/release
+PREFIX ?= /usr/local
 SANITIZE_DIR ?= build/sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -8,7 +12,12 @@ BUILD_PACKAGES := build-essential cmake ninja-build pkg-config \
 	libespeak-ng-dev espeak-ng-data libmpg123-dev
 RUNTIME_PACKAGES := fonts-noto-color-emoji qt6-qpa-plugins
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev \
-	sox lame openssl g++-mingw-w64-x86-64-posix clang-format git
+	sox lame openssl g++-mingw-w64-x86-64-posix clang-format git \
+	desktop-file-utils appstream
+# Only for redrawing the committed menu icons from their SVG (`make icons`).
+ICON_PACKAGES := librsvg2-bin
+ICON_DIR := data/icons/hicolor
+ICON_NAME := io.github.vozelim.vozelim
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -25,7 +34,7 @@ define install_packages
 	fi
 endef
 
-.PHONY: run build test deps test-deps bench format check-format clean
+.PHONY: run build test deps test-deps bench format check-format clean install uninstall icons
 
 deps:
 	$(call install_packages,$(BUILD_PACKAGES) $(RUNTIME_PACKAGES))
@@ -57,6 +66,34 @@ bench: test-deps
 		-DVOZELIM_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	for b in build/bench/bench/bench_*; do $$b; done
+
+# Builds every program the install rules name; a prefix that is not ours to write (the
+# default /usr/local) is written through sudo.
+install: build
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	@if [ -n "$(DESTDIR)" ] || [ -w "$(PREFIX)" ] || [ ! -e "$(PREFIX)" ]; then sudo=; \
+	else sudo="$(SUDO)"; fi; \
+	$$sudo cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+uninstall:
+	@manifest=$(BUILD_DIR)/install_manifest.txt; \
+	if [ ! -f $$manifest ]; then echo "Nothing installed from $(BUILD_DIR)."; exit 0; fi; \
+	if [ -w "$(DESTDIR)$$(dirname "$$(head -n 1 $$manifest)")" ]; then sudo=; \
+	else sudo="$(SUDO)"; fi; \
+	while IFS= read -r file || [ -n "$$file" ]; do \
+		file="$(DESTDIR)$$file"; \
+		if [ -e "$$file" ] || [ -L "$$file" ]; then \
+			echo "Removing $$file"; $$sudo rm -f -- "$$file"; \
+		fi; \
+	done < $$manifest
+
+icons:
+	$(call install_packages,$(ICON_PACKAGES))
+	for size in 16 32 48 64 128 256; do \
+		mkdir -p $(ICON_DIR)/$${size}x$${size}/apps && \
+		rsvg-convert -w $$size -h $$size $(ICON_DIR)/scalable/apps/$(ICON_NAME).svg \
+			-o $(ICON_DIR)/$${size}x$${size}/apps/$(ICON_NAME).png || exit 1; \
+	done
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i --style=file

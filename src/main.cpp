@@ -21,6 +21,8 @@ int main() {
     char program_name[] = "vozelim";
     char* argv[] = {program_name, nullptr};
     QApplication application(argc, argv);
+    // Lets the desktop match the running window to its installed entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.vozelim.vozelim"));
 
     auto* root = new QWidget;
     QApplication::setStyle(QStringLiteral("Fusion"));

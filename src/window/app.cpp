@@ -1,16 +1,18 @@
 #include "window/app.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
 #include <QWidget>
 #include <exception>
+
+#include "window/window_icon.h"
 
 namespace vozelim {
 
 App::App(QWidget* root_window, AppServices services)
     : QObject(root_window), _services(std::move(services)), root(root_window) {
     root->setWindowTitle(QStringLiteral("Vozelim - por Equipe Vozelim"));
+    root->setWindowIcon(window_icon());
     ui_events = std::make_shared<UiEventQueue>();
     worker = _services.local_worker(ui_events);
     google_worker = _services.google_worker(ui_events);
@@ -31,8 +33,6 @@ App::~App() = default;
 
 void App::_bind_events() {
     root->installEventFilter(this);
-    connect(lang_combo, &QComboBox::activated, this,
-            [this] { _run_action([this] { _apply_selected_language(language_var.get()); }); });
 }
 
 bool App::eventFilter(QObject* watched, QEvent* event) {

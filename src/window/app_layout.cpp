@@ -133,7 +133,8 @@ void App::_build_ui() {
     row = add_row(grid, lang_row, 2, kGap);
     label = make_label(lang_row, "🌐 Idioma:");
     lang_combo = make_combo(lang_row, label, 18, false, "lang_combo");
-    bind_combo(lang_combo, language_var, this);
+    bind_combo(lang_combo, language_var, this,
+               [this] { _run_action([this] { _apply_selected_language(language_var.get()); }); });
     row->addWidget(label);
     row->addSpacing(kGap);
     row->addWidget(lang_combo);
@@ -175,14 +176,15 @@ void App::_build_ui() {
     row = add_row(grid, controls_row, 5, kGap);
     label = make_label(controls_row, "⏩ Velocidade:");
     auto* rate_slider = make_slider(controls_row, label, "rate_slider");
-    bind_slider(rate_slider, rate_var, 80.0, 280.0, 100, this);
+    // Fine positions let the mouse stand between whole numbers; keys move by 1 and 10 wpm.
+    bind_slider(rate_slider, rate_var, {80.0, 280.0, 100, 1.0, 10.0}, this);
     row->addWidget(label);
     row->addSpacing(kGap);
     row->addWidget(rate_slider, 1);
     row->addSpacing(12);
     label = make_label(controls_row, "🔉 Volume:");
     auto* volume_slider = make_slider(controls_row, label, "volume_slider");
-    bind_slider(volume_slider, volume_var, 0.1, 1.0, 1000, this);
+    bind_slider(volume_slider, volume_var, {0.1, 1.0, 1000, 0.01, 0.1}, this);
     row->addWidget(label);
     row->addSpacing(kGap);
     row->addWidget(volume_slider, 1);
