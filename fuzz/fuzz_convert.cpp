@@ -21,6 +21,8 @@ namespace {
 
 constexpr int kRates[] = {8000, 11025, 16000, 22050, 24000, 32000, 44100, 48000};
 constexpr int kMaxTargetRate = 384000;
+constexpr int kMinSourceRate = 4000;
+constexpr int kMaxSourceRate = 384000;
 constexpr int kNormalisedPeak = 32111;
 constexpr int kWeightBits = 24;
 
@@ -116,12 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vozelim::WavView wav;
     try {
         wav = vozelim::parse_wav(wav_bytes, wav_size);
-        valid = valid && wav.format.channels <= 2;
+        valid = valid && wav.format.channels <= 2 && wav.format.sample_rate >= kMinSourceRate &&
+                wav.format.sample_rate <= kMaxSourceRate;
     } catch (const vozelim::WavError&) {
         valid = false;
-    }
-    if (valid && (wav.format.sample_rate < 4000 || wav.format.sample_rate > kMaxTargetRate)) {
-        return 0;  // the output could be far larger than the input
     }
     const bool converted = converts(source, dest, target_rate, normalize);
     if (converted != valid) {
