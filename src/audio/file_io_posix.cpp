@@ -43,7 +43,7 @@ std::optional<unsigned> file_permissions(const std::string& path) {
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return std::nullopt;
     }
-    return static_cast<unsigned>(info.st_mode & 07777);
+    return static_cast<unsigned>(info.st_mode & 0777);
 }
 
 std::error_code set_permissions(std::FILE* file, unsigned permissions) {
