@@ -1,6 +1,7 @@
 # The whole set-up on Debian 12: `make run` starts Vozelim, `make test` runs every test.
 BUILD_DIR ?= build/release
 SANITIZE_DIR ?= build/sanitize
+TSAN_DIR ?= build/tsan
 FUZZ_DIR ?= build/fuzz
 # `make fuzz` runs each target this long; `make test` runs each for FUZZ_SMOKE_SECONDS.
 FUZZ_SECONDS ?= 60
@@ -55,6 +56,12 @@ test: test-deps
 	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOZELIM_TESTS=ON \
+		-DVOZELIM_SANITIZE_THREAD=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS)
+	cd $(TSAN_DIR) && QT_NO_GLIB=1 \
+		TSAN_OPTIONS=suppressions=$(CURDIR)/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1 \
 		ctest --output-on-failure -j $(JOBS)
 	@if command -v clang++ >/dev/null 2>&1; then \
 		$(MAKE) --no-print-directory fuzz-run FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS); \
