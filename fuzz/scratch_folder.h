@@ -34,8 +34,12 @@ class ScratchFolder {
 
   private:
     ScratchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vozelim-fuzz-XXXXXX").string();
+        // In memory where there is such a file system: the writer flushes every file to disk.
+        std::error_code error;
+        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "vozelim-fuzz-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             std::perror("mkdtemp");
             std::abort();
