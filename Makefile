@@ -5,6 +5,11 @@
 BUILD_DIR ?= build/release
 PREFIX ?= /usr/local
 SANITIZE_DIR ?= build/sanitize
+TSAN_DIR ?= build/tsan
+FUZZ_DIR ?= build/fuzz
+# `make fuzz` runs each target this long; `make test` runs each for FUZZ_SMOKE_SECONDS.
+FUZZ_SECONDS ?= 60
+FUZZ_SMOKE_SECONDS ?= 10
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 BUILD_PACKAGES := build-essential cmake ninja-build pkg-config \
@@ -13,7 +18,7 @@ BUILD_PACKAGES := build-essential cmake ninja-build pkg-config \
 RUNTIME_PACKAGES := fonts-noto-color-emoji qt6-qpa-plugins
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev \
 	sox lame openssl g++-mingw-w64-x86-64-posix clang-format git \
-	desktop-file-utils appstream
+	desktop-file-utils appstream clang libclang-rt-14-dev
 # Only for redrawing the committed menu icons from their SVG (`make icons`).
 ICON_PACKAGES := librsvg2-bin
 ICON_DIR := data/icons/hicolor
@@ -34,7 +39,7 @@ define install_packages
 	fi
 endef
 
-.PHONY: run build test deps test-deps bench format check-format clean install uninstall icons
+.PHONY: run build test deps test-deps bench fuzz format check-format clean install uninstall icons
 
 deps:
 	$(call install_packages,$(BUILD_PACKAGES) $(RUNTIME_PACKAGES))
@@ -60,6 +65,28 @@ test: test-deps
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOZELIM_TESTS=ON \
+		-DVOZELIM_SANITIZE_THREAD=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS)
+	cd $(TSAN_DIR) && QT_NO_GLIB=1 \
+		TSAN_OPTIONS=suppressions=$(CURDIR)/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1 \
+		ctest --output-on-failure -j $(JOBS)
+	@if command -v clang++ >/dev/null 2>&1; then \
+		$(MAKE) --no-print-directory fuzz-run FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS); \
+	else \
+		echo "clang++ is not installed: the fuzz targets were not run"; \
+	fi
+
+# The libFuzzer targets (clang), each on a copy of its seed corpus under $(FUZZ_DIR), two at
+# a time at most.
+fuzz: test-deps
+	$(MAKE) --no-print-directory fuzz-run
+
+.PHONY: fuzz-run
+fuzz-run:
+	cmake -S fuzz -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(if $(filter 1,$(JOBS)),1,2)
 
 bench: test-deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOZELIM_TESTS=OFF \
