@@ -34,12 +34,18 @@ long long corrected_now() {
     return system_now() + clock_correction.load();
 }
 
+// A clock further off than this is not ours to fix: such a Date is ignored.
+constexpr long long max_clock_correction = 24 * 3600;
+
 // Takes the server's clock from the Date of a refusal; false when it sent none usable.
 bool learn_clock(const QByteArray& date) {
     const auto server_now = edge::parse_http_date(date.toStdString());
     if (!server_now)
         return false;
-    clock_correction = *server_now - system_now();
+    const long long correction = *server_now - system_now();
+    if (correction > max_clock_correction || correction < -max_clock_correction)
+        return false;
+    clock_correction = correction;
     return true;
 }
 
@@ -407,8 +413,10 @@ std::optional<std::vector<EdgeVoiceRecord>> EdgeClient::list_voices() {
         HttpResponse response;
         try {
             response = http_exchange(*_network, _voice_list_request(), "GET", {},
-                                     _settings.voice_list_timeout_ms);
+                                     _settings.voice_list_timeout_ms, max_text_body_bytes);
         } catch (const HttpTransportError& e) {
+            if (e.kind() == HttpTransportError::Kind::too_large)
+                throw EdgeError(std::string("Resposta inválida do serviço Edge: ") + e.what());
             throw EdgeError(unreachable_text(e.what()));
         }
         if (response.status == 403 && !corrected && learn_clock(response.header("Date")))

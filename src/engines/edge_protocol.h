@@ -48,9 +48,8 @@ std::string xml_escape(std::string_view text);
 // spaces, invalid UTF-8 replaced, XML-escaped.
 std::string prepare_text(std::string_view text);
 
-// Splits escaped text into trimmed, non-empty chunks of at most `limit` bytes, each cut
-// at the last newline, else the last space, else the last UTF-8 boundary before the
-// limit, and never inside an entity.
+// Splits escaped text into the service's chunks (see vozelim::split_text), never inside
+// an entity.
 std::vector<std::string> split_text(std::string_view escaped, std::size_t limit = max_chunk_bytes);
 
 // The first message of every connection: the audio format wanted.
