@@ -1,6 +1,10 @@
 # The whole set-up on Debian 12: `make run` starts Vozelim, `make test` runs every test.
 BUILD_DIR ?= build/release
 SANITIZE_DIR ?= build/sanitize
+FUZZ_DIR ?= build/fuzz
+# `make fuzz` runs each target this long; `make test` runs each for FUZZ_SMOKE_SECONDS.
+FUZZ_SECONDS ?= 60
+FUZZ_SMOKE_SECONDS ?= 10
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 BUILD_PACKAGES := build-essential cmake ninja-build pkg-config \
@@ -8,7 +12,8 @@ BUILD_PACKAGES := build-essential cmake ninja-build pkg-config \
 	libespeak-ng-dev espeak-ng-data libmpg123-dev
 RUNTIME_PACKAGES := fonts-noto-color-emoji qt6-qpa-plugins
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev \
-	sox lame openssl g++-mingw-w64-x86-64-posix clang-format git
+	sox lame openssl g++-mingw-w64-x86-64-posix clang-format git \
+	clang libclang-rt-14-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -25,7 +30,7 @@ define install_packages
 	fi
 endef
 
-.PHONY: run build test deps test-deps bench format check-format clean
+.PHONY: run build test deps test-deps bench fuzz format check-format clean
 
 deps:
 	$(call install_packages,$(BUILD_PACKAGES) $(RUNTIME_PACKAGES))
@@ -51,6 +56,22 @@ test: test-deps
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS)
+	@if command -v clang++ >/dev/null 2>&1; then \
+		$(MAKE) --no-print-directory fuzz-run FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS); \
+	else \
+		echo "clang++ is not installed: the fuzz targets were not run"; \
+	fi
+
+# The libFuzzer targets (clang), each on a copy of its seed corpus under $(FUZZ_DIR), two at
+# a time at most.
+fuzz: test-deps
+	$(MAKE) --no-print-directory fuzz-run
+
+.PHONY: fuzz-run
+fuzz-run:
+	cmake -S fuzz -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(if $(filter 1,$(JOBS)),1,2)
 
 bench: test-deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOZELIM_TESTS=OFF \
