@@ -3,10 +3,6 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
@@ -70,88 +66,14 @@ QByteArray bytes_of(const std::string& s) {
     return QByteArray::fromStdString(s);
 }
 
-std::string member_text(const QJsonObject& record, const char* name) {
-    const QJsonValue value = record.value(QLatin1String(name));
-    switch (value.type()) {
-        case QJsonValue::String:
-            return value.toString().toStdString();
-        case QJsonValue::Double:
-            return QString::number(value.toDouble(), 'g', 17).toStdString();
-        case QJsonValue::Bool:
-            return value.toBool() ? "true" : "false";
-        default:
-            return {};
-    }
-}
-
-std::optional<std::vector<EdgeVoiceRecord>> parse_voice_list(const QByteArray& body) {
-    const QByteArray trimmed = body.trimmed();
-    if (trimmed.isEmpty() || trimmed == "null")
-        return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(trimmed, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        throw EdgeError("Resposta inválida do serviço Edge: a lista de vozes não é uma lista JSON");
-    std::vector<EdgeVoiceRecord> records;
-    for (const QJsonValue& item : document.array()) {
-        const QJsonObject record = item.toObject();
-        records.push_back({member_text(record, "ShortName"), member_text(record, "Locale"),
-                           member_text(record, "FriendlyName"), member_text(record, "Gender")});
-    }
-    return records;
-}
-
 std::string host_of(const QUrl& url) {
     return url.host().toStdString();
 }
 
-// The status line and Date of an HTTP answer's head: all that a refused handshake tells.
-struct HandshakeAnswer {
-    int status = 0;  // 0 until a status line was read
-    std::string reason;
-    QByteArray date;
-    bool complete = false;  // the head's closing empty line was read
-
-    // Reads the head at the start of `bytes`.
-    void read_lines(const QByteArray& bytes) {
-        qsizetype at = 0;
-        while (!complete) {
-            const qsizetype end = bytes.indexOf("\r\n", at);
-            if (end < 0)
-                return;
-            const QByteArray line = bytes.mid(at, end - at);
-            at = end + 2;
-            if (status == 0) {
-                _read_status(line);
-            } else if (line.isEmpty()) {
-                complete = true;
-            } else {
-                const qsizetype colon = line.indexOf(':');
-                if (colon > 0 &&
-                    line.left(colon).trimmed().compare("Date", Qt::CaseInsensitive) == 0)
-                    date = line.mid(colon + 1).trimmed();
-            }
-        }
-    }
-
-  private:
-    void _read_status(const QByteArray& line) {
-        const QList<QByteArray> parts = line.trimmed().split(' ');
-        bool ok = false;
-        const int code = parts.value(1).toInt(&ok);
-        if (parts.size() < 2 || !parts[0].startsWith("HTTP/") || !ok) {
-            complete = true;  // not HTTP: nothing to learn
-            return;
-        }
-        status = code;
-        reason = parts.mid(2).join(' ').toStdString();
-    }
-};
-
 // QWebSocket keeps the answer to a refused handshake to itself, so the refused request is
 // sent again by hand, and only the answer's head is read.
-std::optional<HandshakeAnswer> probe_handshake(const QNetworkRequest& request,
-                                               const std::string& origin, int timeout_ms) {
+std::optional<edge::HandshakeHead> probe_handshake(const QNetworkRequest& request,
+                                                   const std::string& origin, int timeout_ms) {
     const QUrl url = request.url();
     const bool secure = url.scheme() == QLatin1String("wss");
     const int port = url.port(secure ? 443 : 80);
@@ -203,8 +125,8 @@ std::optional<HandshakeAnswer> probe_handshake(const QNetworkRequest& request,
     QObject::disconnect(socket.get(), nullptr, nullptr, nullptr);
     answer += socket->readAll();  // what came with the closing of the connection
     socket->abort();
-    HandshakeAnswer head_read;
-    head_read.read_lines(answer);
+    edge::HandshakeHead head_read =
+        edge::parse_handshake_head(std::string_view(answer.constData(), answer.size()));
     if (head_read.status == 0)
         return std::nullopt;
     return head_read;
@@ -423,7 +345,12 @@ std::optional<std::vector<EdgeVoiceRecord>> EdgeClient::list_voices() {
             continue;
         if (response.status < 200 || response.status > 299)
             throw EdgeError(refusal_text(response.status, response.reason));
-        return parse_voice_list(response.body);
+        try {
+            return edge::parse_voice_list(
+                std::string_view(response.body.constData(), response.body.size()));
+        } catch (const edge::ProtocolError& e) {
+            throw EdgeError(e.what());
+        }
     }
 }
 
@@ -468,7 +395,8 @@ void EdgeClient::_speak_chunk(const std::string& voice_long_name, const std::str
         if (!retried) {
             // A refusal that does not repeat is worth one more try, as is one with the
             // service's clock to correct ours.
-            if (answer->status == 101 || (answer->status == 403 && learn_clock(answer->date)))
+            if (answer->status == 101 ||
+                (answer->status == 403 && learn_clock(QByteArray::fromStdString(answer->date))))
                 continue;
         }
         if (answer->status == 101)

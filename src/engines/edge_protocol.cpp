@@ -2,7 +2,12 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QRandomGenerator>
+#include <QString>
 #include <QUuid>
 #include <array>
 #include <cstdint>
@@ -368,6 +373,84 @@ std::string parse_audio_frame(std::string_view message) {
     if (headers.find("content-type") == headers.end() && !data.empty())
         throw ProtocolError("Quadro de áudio do serviço Edge sem Content-Type");
     return std::string(data);
+}
+
+namespace {
+
+std::string member_text(const QJsonObject& record, const char* name) {
+    const QJsonValue value = record.value(QLatin1String(name));
+    switch (value.type()) {
+        case QJsonValue::String:
+            return value.toString().toStdString();
+        case QJsonValue::Double:
+            return QString::number(value.toDouble(), 'g', 17).toStdString();
+        case QJsonValue::Bool:
+            return value.toBool() ? "true" : "false";
+        default:
+            return {};
+    }
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    return ascii_lower(a) == ascii_lower(b);
+}
+
+}  // namespace
+
+std::optional<std::vector<VoiceRecord>> parse_voice_list(std::string_view body) {
+    const QByteArray trimmed =
+        QByteArray(body.data(), static_cast<qsizetype>(body.size())).trimmed();
+    if (trimmed.isEmpty() || trimmed == "null")
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(trimmed, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        throw ProtocolError(
+            "Resposta inválida do serviço Edge: a lista de vozes não é uma lista JSON");
+    std::vector<VoiceRecord> records;
+    for (const QJsonValue& item : document.array()) {
+        const QJsonObject record = item.toObject();
+        records.push_back({member_text(record, "ShortName"), member_text(record, "Locale"),
+                           member_text(record, "FriendlyName"), member_text(record, "Gender")});
+    }
+    return records;
+}
+
+HandshakeHead parse_handshake_head(std::string_view bytes) {
+    HandshakeHead head;
+    while (!head.complete) {
+        const auto end = bytes.find("\r\n");
+        if (end == std::string_view::npos)
+            break;
+        const std::string_view line = bytes.substr(0, end);
+        bytes.remove_prefix(end + 2);
+        if (head.status == 0) {
+            // "HTTP/1.1 403 Forbidden"; anything else is not HTTP, with nothing to learn.
+            const std::string_view status_line = trim_ascii(line);
+            const auto space = status_line.find(' ');
+            const std::string_view version = status_line.substr(0, space);
+            const std::string_view rest = space == std::string_view::npos
+                                              ? std::string_view{}
+                                              : trim_ascii(status_line.substr(space + 1));
+            const std::string_view code = rest.substr(0, rest.find(' '));
+            const bool digits =
+                code.size() == 3 && code.find_first_not_of("0123456789") == std::string_view::npos;
+            if (version.substr(0, 5) != "HTTP/" || !digits) {
+                head.complete = true;
+                break;
+            }
+            head.status = (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
+            head.reason = std::string(trim_ascii(rest.substr(code.size())));
+        } else if (line.empty()) {
+            head.complete = true;
+        } else {
+            const auto colon = line.find(':');
+            if (colon != std::string_view::npos && colon > 0 &&
+                equals_ignoring_case(trim_ascii(line.substr(0, colon)), "date"))
+                head.date = std::string(trim_ascii(line.substr(colon + 1)));
+        }
+    }
+    return head;
 }
 
 }  // namespace vozelim::edge

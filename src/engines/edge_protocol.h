@@ -75,4 +75,28 @@ TextFrame parse_text_frame(std::string_view message);
 // Content-Type.
 std::string parse_audio_frame(std::string_view message);
 
+// One voice as the service lists it: the members' text forms, untrimmed, empty when
+// missing or without a text form.
+struct VoiceRecord {
+    std::string short_name;
+    std::string locale;
+    std::string friendly_name;
+    std::string gender;
+};
+
+// The voices of a voice-list answer in service order; nothing when the body is empty or
+// null. Throws ProtocolError when it is not a JSON array.
+std::optional<std::vector<VoiceRecord>> parse_voice_list(std::string_view body);
+
+// The status line and Date of an HTTP answer's head: all that a refused handshake tells.
+struct HandshakeHead {
+    int status = 0;  // 0 until a status line was read
+    std::string reason;
+    std::string date;
+    bool complete = false;  // the head's closing empty line was read
+};
+
+// Reads the head at the start of `bytes`, as far as it goes.
+HandshakeHead parse_handshake_head(std::string_view bytes);
+
 }  // namespace vozelim::edge

@@ -1,14 +1,9 @@
 #include "engines/google_tts_worker.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
-#include <QJsonValue>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QUrl>
-#include <QVariant>
 #include <stdexcept>
 #include <vector>
 
@@ -22,57 +17,6 @@ namespace vozelim {
 namespace {
 
 const char kMissingKey[] = "Informe a API key do Google Cloud TTS";
-const char kInvalidAnswer[] = "Resposta inválida do Google TTS";
-
-std::runtime_error invalid_answer(const std::string& why) {
-    return std::runtime_error(std::string(kInvalidAnswer) + ": " + why);
-}
-
-// A member's text form: numbers and booleans as they read; null, arrays and objects have
-// none.
-std::string text_of(const QJsonValue& value) {
-    switch (value.type()) {
-        case QJsonValue::String:
-        case QJsonValue::Double:
-        case QJsonValue::Bool:
-            return value.toVariant().toString().toStdString();
-        default:
-            return {};
-    }
-}
-
-QJsonObject parse_answer(const QByteArray& body) {
-    const std::string text = utf8_replace_invalid(std::string_view(body.data(), body.size()));
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
-    if (error.error != QJsonParseError::NoError) {
-        throw invalid_answer("JSON ilegível (" + error.errorString().toStdString() +
-                             " na posição " + std::to_string(error.offset) + ")");
-    }
-    return document.object();
-}
-
-std::vector<GoogleVoiceInfo> voices_of(const QJsonObject& answer) {
-    std::vector<GoogleVoiceInfo> voices;
-    for (const QJsonValue& item : answer.value("voices").toArray()) {
-        const QJsonObject entry = item.toObject();
-        GoogleVoiceInfo voice;
-        voice.name = text_of(entry.value("name"));
-        voice.gender = text_of(entry.value("ssmlGender"));
-        if (voice.gender.empty())
-            voice.gender = "N/D";
-        for (const QJsonValue& code : entry.value("languageCodes").toArray()) {
-            std::string text = text_of(code);
-            if (!text.empty())
-                voice.language_codes.push_back(std::move(text));
-        }
-        if (!voice.name.empty() && !voice.language_codes.empty()) {
-            voices.push_back(std::move(voice));
-        }
-    }
-    return voices;
-}
-
 // The service refuses a text longer than this many bytes (of the text itself, not of its
 // JSON form); a longer one is asked for in pieces.
 constexpr std::size_t max_text_bytes = 5000;
@@ -91,30 +35,6 @@ std::string first_characters(const std::string& text, std::size_t limit) {
             ++at;
     }
     return text;
-}
-
-// Google sends LINEAR16 as a whole WAV file; only its samples are sound. Anything else is
-// not what was asked for, and is refused rather than written.
-void append_samples(const std::vector<std::uint8_t>& audio, long long sample_rate,
-                    std::vector<std::uint8_t>& samples) {
-    if (!looks_like_wav(audio.data(), audio.size()))
-        throw invalid_answer("o áudio não é um arquivo WAV");
-    WavView wav;
-    try {
-        wav = parse_wav(audio.data(), audio.size());
-    } catch (const WavError& e) {
-        throw invalid_answer(e.what());
-    }
-    if (wav.format.channels != 1 || wav.format.sample_width != 2) {
-        throw invalid_answer("áudio WAV com " + std::to_string(wav.format.channels) +
-                             " canal(is) de " + std::to_string(wav.format.sample_width * 8) +
-                             " bits; esperado mono de 16 bits");
-    }
-    if (wav.format.sample_rate != sample_rate) {
-        throw invalid_answer("áudio WAV a " + std::to_string(wav.format.sample_rate) +
-                             " Hz; pedido a " + std::to_string(sample_rate) + " Hz");
-    }
-    samples.insert(samples.end(), wav.data, wav.data + wav.data_size);
 }
 
 class Handler : public CommandHandler {
@@ -155,7 +75,7 @@ class Handler : public CommandHandler {
         }
         UiEvent event;
         event.type = "google_voices";
-        event.voices = voices_of(_fetch_json(_url("/v1/voices", key), key));
+        event.voices = google_voices(_fetch_json(_url("/v1/voices", key), key));
         events.put(std::move(event));
     }
 
@@ -191,18 +111,18 @@ class Handler : public CommandHandler {
             const QJsonObject answer = _post_json(
                 _url("/v1/text:synthesize", key),
                 google_synthesis_body(piece, language_code, voice_name, sample_rate), key);
-            const std::string audio_text = text_of(answer.value("audioContent"));
+            const std::string audio_text = google_text(answer.value("audioContent"));
             if (audio_text.empty()) {
-                events.put(error_event(request_id, kInvalidAnswer));
+                events.put(error_event(request_id, google_invalid_answer_text));
                 return;
             }
             std::vector<std::uint8_t> audio;
             try {
                 audio = decode_base64_lenient(audio_text);
             } catch (const Base64Error& e) {
-                throw invalid_answer(e.what());
+                throw google_invalid_answer(e.what());
             }
-            append_samples(audio, sample_rate, samples);
+            append_google_samples(audio, sample_rate, samples);
         }
         create_parent_folders(temp_path);
         write_wav(temp_path, WavFormat{1, 2, static_cast<int>(sample_rate)}, samples.data(),
@@ -229,15 +149,16 @@ class Handler : public CommandHandler {
     QJsonObject _fetch_json(const QUrl& url, const std::string& key) {
         QNetworkRequest request(url);
         request.setRawHeader("Accept", "application/json");
-        return parse_answer(
+        return parse_google_answer(
             _exchange(request, "GET", {}, _settings.voices_timeout_ms, max_text_body_bytes, key));
     }
 
     QJsonObject _post_json(const QUrl& url, const std::string& body, const std::string& key) {
         QNetworkRequest request(url);
         request.setRawHeader("Content-Type", "application/json; charset=utf-8");
-        return parse_answer(_exchange(request, "POST", QByteArray::fromStdString(body),
-                                      _settings.synthesis_timeout_ms, max_audio_body_bytes, key));
+        return parse_google_answer(_exchange(request, "POST", QByteArray::fromStdString(body),
+                                             _settings.synthesis_timeout_ms, max_audio_body_bytes,
+                                             key));
     }
 
     // The body of a successful answer; every other outcome as the failure text the window
@@ -255,7 +176,7 @@ class Handler : public CommandHandler {
                 case HttpTransportError::Kind::timed_out:
                     throw std::runtime_error("Tempo esgotado aguardando o Google TTS");
                 case HttpTransportError::Kind::too_large:
-                    throw invalid_answer(e.what());
+                    throw google_invalid_answer(e.what());
                 case HttpTransportError::Kind::other:
                     throw;
             }

@@ -239,5 +239,35 @@ TEST(EdgeFrames, AudioFramesAreCheckedBeforeUse) {
     }
 }
 
+TEST(EdgeHandshake, HeadsOfRefusals) {
+    struct Case {
+        std::string bytes;
+        int status;
+        std::string reason;
+        std::string date;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 403 Forbidden\r\nServer: x\r\ndate:  Tue, 13 Oct 2026 10:40:00 GMT \r\n\r\nbody",
+         403, "Forbidden", "Tue, 13 Oct 2026 10:40:00 GMT", true},
+        {"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n", 101, "Switching Protocols",
+         "", false},
+        {"HTTP/1.1 403\r\n\r\n", 403, "", "", true},
+        {"HTTP/1.1 403 Forbidden", 0, "", "", false},  // no complete line yet
+        {"SSH-2.0-OpenSSH\r\n\r\n", 0, "", "", true},
+        {"HTTP/1.1 4030 Forbidden\r\n", 0, "", "", true},
+        {"HTTP/1.1 -03 Forbidden\r\n", 0, "", "", true},
+        {"", 0, "", "", false},
+        {"HTTP/1.1 403 Forbidden\r\n:Date: x\r\nDate-ish: y\r\n\r\n", 403, "Forbidden", "", true},
+    };
+    for (const Case& c : cases) {
+        const HandshakeHead head = parse_handshake_head(c.bytes);
+        EXPECT_EQ(head.status, c.status) << c.bytes;
+        EXPECT_EQ(head.reason, c.reason) << c.bytes;
+        EXPECT_EQ(head.date, c.date) << c.bytes;
+        EXPECT_EQ(head.complete, c.complete) << c.bytes;
+    }
+}
+
 }  // namespace
 }  // namespace vozelim::edge
