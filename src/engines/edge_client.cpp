@@ -152,6 +152,9 @@ std::string connect_failure_text(QAbstractSocket::SocketError error, const QUrl&
     }
 }
 
+// The largest message of the service we take.
+constexpr qint64 max_message_bytes = 1024 * 1024;
+
 // How one connection ended.
 struct TurnEnd {
     bool completed = false;
@@ -166,12 +169,15 @@ TurnEnd run_turn(const QNetworkRequest& request, const EdgeClientSettings& setti
     enum class Phase { connecting, open, over };
     Phase phase = Phase::connecting;
     TurnEnd end;
-    bool audio_received = false;
+    qint64 audio_bytes = 0;
     QStringList tls_errors;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
     QWebSocket socket(text_of(settings.origin));
+    // The service's messages are a few kilobytes; none is held whole beyond this.
+    socket.setMaxAllowedIncomingMessageSize(max_message_bytes);
+    socket.setMaxAllowedIncomingFrameSize(max_message_bytes);
 
     const auto finish = [&](std::string error) {
         if (phase == Phase::over)
@@ -236,7 +242,7 @@ TurnEnd run_turn(const QNetworkRequest& request, const EdgeClientSettings& setti
         timer.start(settings.receive_timeout_ms);
         if (edge::parse_text_frame(message.toStdString()).path() != "turn.end")
             return;
-        finish(audio_received
+        finish(audio_bytes > 0
                    ? std::string()
                    : "O serviço Edge não enviou áudio: a voz ou o texto foram recusados");
     });
@@ -249,13 +255,17 @@ TurnEnd run_turn(const QNetworkRequest& request, const EdgeClientSettings& setti
                 edge::parse_audio_frame(std::string_view(message.constData(), message.size()));
             if (audio.empty())
                 return;
+            audio_bytes += static_cast<qint64>(audio.size());
+            if (audio_bytes > max_audio_body_bytes) {
+                finish("O serviço Edge enviou mais de 64 MiB de áudio para um trecho do texto");
+                return;
+            }
             if (out.write(audio.data(), static_cast<qint64>(audio.size())) !=
                 static_cast<qint64>(audio.size())) {
                 finish("Falha ao gravar o áudio recebido do serviço Edge: " +
                        out.errorString().toStdString());
                 return;
             }
-            audio_received = true;
         } catch (const edge::ProtocolError& e) {
             finish(e.what());
         }

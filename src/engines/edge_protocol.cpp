@@ -433,8 +433,9 @@ HandshakeHead parse_handshake_head(std::string_view bytes) {
                                               ? std::string_view{}
                                               : trim_ascii(status_line.substr(space + 1));
             const std::string_view code = rest.substr(0, rest.find(' '));
-            const bool digits =
-                code.size() == 3 && code.find_first_not_of("0123456789") == std::string_view::npos;
+            // A status is three digits, 100 to 599.
+            const bool digits = code.size() == 3 && code[0] >= '1' && code[0] <= '5' &&
+                                code.find_first_not_of("0123456789") == std::string_view::npos;
             if (version.substr(0, 5) != "HTTP/" || !digits) {
                 head.complete = true;
                 break;

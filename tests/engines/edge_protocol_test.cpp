@@ -257,6 +257,8 @@ TEST(EdgeHandshake, HeadsOfRefusals) {
         {"SSH-2.0-OpenSSH\r\n\r\n", 0, "", "", true},
         {"HTTP/1.1 4030 Forbidden\r\n", 0, "", "", true},
         {"HTTP/1.1 -03 Forbidden\r\n", 0, "", "", true},
+        {"HTTP/1.1 011 Switching Protocols\r\n", 0, "", "", true},
+        {"HTTP/1.1 600 Nothing\r\n", 0, "", "", true},
         {"", 0, "", "", false},
         {"HTTP/1.1 403 Forbidden\r\n:Date: x\r\nDate-ish: y\r\n\r\n", 403, "Forbidden", "", true},
     };

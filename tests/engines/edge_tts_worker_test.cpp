@@ -411,12 +411,15 @@ TEST_F(EdgeWorkerTest, BrokenTurnsFailAndLeaveNothingBehind) {
          "O serviço Edge não enviou áudio: a voz ou o texto foram recusados"},
         {TurnScript::Reply::lying_header, {}, "cabeçalho maior que o quadro"},
         {TurnScript::Reply::audio, QByteArray(6000, 'x') + "not an mp3", "MP3"},
+        // A message larger than any the service sends is not taken.
+        {TurnScript::Reply::audio, QByteArray(2 * 1024 * 1024, 'x'), "antes do fim do áudio"},
     };
     start();
     for (const Case& c : cases) {
         TurnScript script;
         script.reply = c.reply;
         script.mp3 = c.mp3;
+        script.frame_bytes = std::max<int>(script.frame_bytes, static_cast<int>(c.mp3.size()));
         service.turns.push_back(script);
         synthesize("Olá");
         expect_clean_failure(next(), c.error);
