@@ -398,6 +398,7 @@ TEST_F(GoogleWorkerTest, AnAnswerPastItsBoundIsRefused) {
     EXPECT_EQ(event.type, "error");
     EXPECT_EQ(event.error, "Resposta inválida do Google TTS: mais de 1 MiB recebidos de 127.0.0.1");
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("never.wav"))));
+    EXPECT_EQ(server.requests().size(), 2u);  // a refused answer is not asked for again
 }
 
 // The service's limit on a request's text, in bytes of the text itself.
