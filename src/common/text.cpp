@@ -1,6 +1,7 @@
 #include "common/text.h"
 
 #include <cstdint>
+#include <stdexcept>
 
 namespace vozelim {
 namespace {
@@ -99,6 +100,27 @@ std::string reencode(std::string_view bytes, OnInvalid on_invalid) {
     return out;
 }
 
+bool is_continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Where a piece of `rest` (longer than `limit`) ends when no separator falls within the
+// limit: the last character boundary, moved before an entity the cut would open.
+std::size_t hard_cut(std::string_view rest, std::size_t limit, EntityRule entities) {
+    std::size_t length = limit;
+    for (int i = 0; i < 3 && is_continuation(rest[length]); ++i)
+        --length;
+    if (entities == EntityRule::kept_whole) {
+        const std::size_t amp = rest.rfind('&', length - 1);
+        // An "&" at the very start with no ";" within the limit opens no entity we could
+        // keep whole; cutting before it would never advance.
+        if (amp != std::string_view::npos && amp > 0 &&
+            rest.substr(amp, length - amp).find(';') == std::string_view::npos)
+            length = amp;
+    }
+    return length;
+}
+
 }  // namespace
 
 std::string trim(std::string_view text) {
@@ -135,6 +157,36 @@ std::string utf8_replace_invalid(std::string_view bytes) {
 
 std::string utf8_drop_invalid(std::string_view bytes) {
     return reencode(bytes, [](std::string&) {});
+}
+
+std::vector<std::string> split_text(std::string_view text, std::size_t limit, EntityRule entities) {
+    if (limit < min_split_limit)
+        throw std::invalid_argument("split_text: limit too small");
+    std::vector<std::string> pieces;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::string_view rest = text.substr(pos);
+        std::size_t length = rest.size();
+        std::size_t skip = 0;  // the separator the cut falls on
+        if (rest.size() > limit) {
+            // A separator right after the limit still leaves a piece of `limit` bytes.
+            const std::string_view window = rest.substr(0, limit + 1);
+            std::size_t cut = window.rfind('\n');
+            if (cut == std::string_view::npos)
+                cut = window.rfind(' ');
+            if (cut != std::string_view::npos) {
+                length = cut;
+                skip = 1;
+            } else {
+                length = hard_cut(rest, limit, entities);
+            }
+        }
+        std::string piece = trim(rest.substr(0, length));
+        if (!piece.empty())
+            pieces.push_back(std::move(piece));
+        pos += length + skip;
+    }
+    return pieces;
 }
 
 }  // namespace vozelim

@@ -3,10 +3,6 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
@@ -34,12 +30,18 @@ long long corrected_now() {
     return system_now() + clock_correction.load();
 }
 
+// A clock further off than this is not ours to fix: such a Date is ignored.
+constexpr long long max_clock_correction = 24 * 3600;
+
 // Takes the server's clock from the Date of a refusal; false when it sent none usable.
 bool learn_clock(const QByteArray& date) {
     const auto server_now = edge::parse_http_date(date.toStdString());
     if (!server_now)
         return false;
-    clock_correction = *server_now - system_now();
+    const long long correction = *server_now - system_now();
+    if (correction > max_clock_correction || correction < -max_clock_correction)
+        return false;
+    clock_correction = correction;
     return true;
 }
 
@@ -64,88 +66,14 @@ QByteArray bytes_of(const std::string& s) {
     return QByteArray::fromStdString(s);
 }
 
-std::string member_text(const QJsonObject& record, const char* name) {
-    const QJsonValue value = record.value(QLatin1String(name));
-    switch (value.type()) {
-        case QJsonValue::String:
-            return value.toString().toStdString();
-        case QJsonValue::Double:
-            return QString::number(value.toDouble(), 'g', 17).toStdString();
-        case QJsonValue::Bool:
-            return value.toBool() ? "true" : "false";
-        default:
-            return {};
-    }
-}
-
-std::optional<std::vector<EdgeVoiceRecord>> parse_voice_list(const QByteArray& body) {
-    const QByteArray trimmed = body.trimmed();
-    if (trimmed.isEmpty() || trimmed == "null")
-        return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(trimmed, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        throw EdgeError("Resposta inválida do serviço Edge: a lista de vozes não é uma lista JSON");
-    std::vector<EdgeVoiceRecord> records;
-    for (const QJsonValue& item : document.array()) {
-        const QJsonObject record = item.toObject();
-        records.push_back({member_text(record, "ShortName"), member_text(record, "Locale"),
-                           member_text(record, "FriendlyName"), member_text(record, "Gender")});
-    }
-    return records;
-}
-
 std::string host_of(const QUrl& url) {
     return url.host().toStdString();
 }
 
-// The status line and Date of an HTTP answer's head: all that a refused handshake tells.
-struct HandshakeAnswer {
-    int status = 0;  // 0 until a status line was read
-    std::string reason;
-    QByteArray date;
-    bool complete = false;  // the head's closing empty line was read
-
-    // Reads the head at the start of `bytes`.
-    void read_lines(const QByteArray& bytes) {
-        qsizetype at = 0;
-        while (!complete) {
-            const qsizetype end = bytes.indexOf("\r\n", at);
-            if (end < 0)
-                return;
-            const QByteArray line = bytes.mid(at, end - at);
-            at = end + 2;
-            if (status == 0) {
-                _read_status(line);
-            } else if (line.isEmpty()) {
-                complete = true;
-            } else {
-                const qsizetype colon = line.indexOf(':');
-                if (colon > 0 &&
-                    line.left(colon).trimmed().compare("Date", Qt::CaseInsensitive) == 0)
-                    date = line.mid(colon + 1).trimmed();
-            }
-        }
-    }
-
-  private:
-    void _read_status(const QByteArray& line) {
-        const QList<QByteArray> parts = line.trimmed().split(' ');
-        bool ok = false;
-        const int code = parts.value(1).toInt(&ok);
-        if (parts.size() < 2 || !parts[0].startsWith("HTTP/") || !ok) {
-            complete = true;  // not HTTP: nothing to learn
-            return;
-        }
-        status = code;
-        reason = parts.mid(2).join(' ').toStdString();
-    }
-};
-
 // QWebSocket keeps the answer to a refused handshake to itself, so the refused request is
 // sent again by hand, and only the answer's head is read.
-std::optional<HandshakeAnswer> probe_handshake(const QNetworkRequest& request,
-                                               const std::string& origin, int timeout_ms) {
+std::optional<edge::HandshakeHead> probe_handshake(const QNetworkRequest& request,
+                                                   const std::string& origin, int timeout_ms) {
     const QUrl url = request.url();
     const bool secure = url.scheme() == QLatin1String("wss");
     const int port = url.port(secure ? 443 : 80);
@@ -197,8 +125,8 @@ std::optional<HandshakeAnswer> probe_handshake(const QNetworkRequest& request,
     QObject::disconnect(socket.get(), nullptr, nullptr, nullptr);
     answer += socket->readAll();  // what came with the closing of the connection
     socket->abort();
-    HandshakeAnswer head_read;
-    head_read.read_lines(answer);
+    edge::HandshakeHead head_read =
+        edge::parse_handshake_head(std::string_view(answer.constData(), answer.size()));
     if (head_read.status == 0)
         return std::nullopt;
     return head_read;
@@ -224,6 +152,9 @@ std::string connect_failure_text(QAbstractSocket::SocketError error, const QUrl&
     }
 }
 
+// The largest message of the service we take.
+constexpr qint64 max_message_bytes = 1024 * 1024;
+
 // How one connection ended.
 struct TurnEnd {
     bool completed = false;
@@ -238,12 +169,15 @@ TurnEnd run_turn(const QNetworkRequest& request, const EdgeClientSettings& setti
     enum class Phase { connecting, open, over };
     Phase phase = Phase::connecting;
     TurnEnd end;
-    bool audio_received = false;
+    qint64 audio_bytes = 0;
     QStringList tls_errors;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
     QWebSocket socket(text_of(settings.origin));
+    // The service's messages are a few kilobytes; none is held whole beyond this.
+    socket.setMaxAllowedIncomingMessageSize(max_message_bytes);
+    socket.setMaxAllowedIncomingFrameSize(max_message_bytes);
 
     const auto finish = [&](std::string error) {
         if (phase == Phase::over)
@@ -308,7 +242,7 @@ TurnEnd run_turn(const QNetworkRequest& request, const EdgeClientSettings& setti
         timer.start(settings.receive_timeout_ms);
         if (edge::parse_text_frame(message.toStdString()).path() != "turn.end")
             return;
-        finish(audio_received
+        finish(audio_bytes > 0
                    ? std::string()
                    : "O serviço Edge não enviou áudio: a voz ou o texto foram recusados");
     });
@@ -321,13 +255,17 @@ TurnEnd run_turn(const QNetworkRequest& request, const EdgeClientSettings& setti
                 edge::parse_audio_frame(std::string_view(message.constData(), message.size()));
             if (audio.empty())
                 return;
+            audio_bytes += static_cast<qint64>(audio.size());
+            if (audio_bytes > max_audio_body_bytes) {
+                finish("O serviço Edge enviou mais de 64 MiB de áudio para um trecho do texto");
+                return;
+            }
             if (out.write(audio.data(), static_cast<qint64>(audio.size())) !=
                 static_cast<qint64>(audio.size())) {
                 finish("Falha ao gravar o áudio recebido do serviço Edge: " +
                        out.errorString().toStdString());
                 return;
             }
-            audio_received = true;
         } catch (const edge::ProtocolError& e) {
             finish(e.what());
         }
@@ -407,15 +345,22 @@ std::optional<std::vector<EdgeVoiceRecord>> EdgeClient::list_voices() {
         HttpResponse response;
         try {
             response = http_exchange(*_network, _voice_list_request(), "GET", {},
-                                     _settings.voice_list_timeout_ms);
+                                     _settings.voice_list_timeout_ms, max_text_body_bytes);
         } catch (const HttpTransportError& e) {
+            if (e.kind() == HttpTransportError::Kind::too_large)
+                throw EdgeError(std::string("Resposta inválida do serviço Edge: ") + e.what());
             throw EdgeError(unreachable_text(e.what()));
         }
         if (response.status == 403 && !corrected && learn_clock(response.header("Date")))
             continue;
         if (response.status < 200 || response.status > 299)
             throw EdgeError(refusal_text(response.status, response.reason));
-        return parse_voice_list(response.body);
+        try {
+            return edge::parse_voice_list(
+                std::string_view(response.body.constData(), response.body.size()));
+        } catch (const edge::ProtocolError& e) {
+            throw EdgeError(e.what());
+        }
     }
 }
 
@@ -460,7 +405,8 @@ void EdgeClient::_speak_chunk(const std::string& voice_long_name, const std::str
         if (!retried) {
             // A refusal that does not repeat is worth one more try, as is one with the
             // service's clock to correct ours.
-            if (answer->status == 101 || (answer->status == 403 && learn_clock(answer->date)))
+            if (answer->status == 101 ||
+                (answer->status == 403 && learn_clock(QByteArray::fromStdString(answer->date))))
                 continue;
         }
         if (answer->status == 101)

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engines/edge_protocol.h"
+
 class QFile;
 class QNetworkAccessManager;
 class QNetworkRequest;
@@ -35,14 +37,7 @@ struct EdgeClientSettings {
     int receive_timeout_ms = 30000;
 };
 
-// One voice as the service lists it: the members' text forms, untrimmed, empty when
-// missing or without a text form.
-struct EdgeVoiceRecord {
-    std::string short_name;
-    std::string locale;
-    std::string friendly_name;
-    std::string gender;
-};
+using EdgeVoiceRecord = edge::VoiceRecord;
 
 // A failure of the service or of the connection to it; what() is a Portuguese description.
 class EdgeError : public std::runtime_error {

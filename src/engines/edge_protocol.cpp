@@ -2,11 +2,17 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QRandomGenerator>
+#include <QString>
 #include <QUuid>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 
 #include "common/text.h"
 
@@ -103,12 +109,55 @@ Civil civil_from_days(long long z) {
     return {yoe + era * 400 + (month <= 2), month, day};
 }
 
-std::string upper_hex(const QByteArray& bytes) {
-    return bytes.toHex().toUpper().toStdString();
+bool is_leap_year(long long y) {
+    return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
 }
 
-bool is_continuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+int days_in_month(long long year, unsigned month) {
+    constexpr std::array<int, 12> days = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && is_leap_year(year) ? 29 : days[month - 1];
+}
+
+// HTTP dates carry four-digit years; none before the Unix epoch comes from a live server.
+constexpr long long min_http_year = 1970;
+
+// Reads an HTTP date piece by piece; numbers have a bounded count of digits, so none can
+// overflow.
+struct DateReader {
+    std::string_view rest;
+
+    void skip_spaces() {
+        while (!rest.empty() && rest.front() == ' ')
+            rest.remove_prefix(1);
+    }
+    bool take(char c) {
+        if (rest.empty() || rest.front() != c)
+            return false;
+        rest.remove_prefix(1);
+        return true;
+    }
+    std::optional<long long> number(std::size_t min_digits, std::size_t max_digits) {
+        std::size_t n = 0;
+        long long value = 0;
+        while (n < rest.size() && n < max_digits && rest[n] >= '0' && rest[n] <= '9')
+            value = value * 10 + (rest[n++] - '0');
+        if (n < min_digits || (n < rest.size() && rest[n] >= '0' && rest[n] <= '9'))
+            return std::nullopt;
+        rest.remove_prefix(n);
+        return value;
+    }
+    std::string_view word() {
+        std::size_t n = 0;
+        while (n < rest.size() && rest[n] != ' ')
+            ++n;
+        const std::string_view w = rest.substr(0, n);
+        rest.remove_prefix(n);
+        return w;
+    }
+};
+
+std::string upper_hex(const QByteArray& bytes) {
+    return bytes.toHex().toUpper().toStdString();
 }
 
 std::string_view trim_ascii(std::string_view s) {
@@ -136,9 +185,18 @@ std::map<std::string, std::string> parse_headers(std::string_view block) {
 }  // namespace
 
 std::string sec_ms_gec(long long unix_seconds, std::string_view trusted_client_token) {
-    const long long windows_seconds = unix_seconds + windows_epoch_offset;
+    // Ticks are a signed 64-bit count in the service's reckoning: times outside it are held
+    // at its ends, so that no clock, however wrong, overflows the arithmetic.
+    constexpr long long ticks_per_second = 10'000'000LL;
+    constexpr long long last_window = std::numeric_limits<long long>::max() / ticks_per_second /
+                                      token_window_seconds * token_window_seconds;
+    long long windows_seconds = 0;
+    if (unix_seconds >= last_window - windows_epoch_offset)
+        windows_seconds = last_window;
+    else if (unix_seconds > -windows_epoch_offset)
+        windows_seconds = unix_seconds + windows_epoch_offset;
     const long long ticks =
-        (windows_seconds - windows_seconds % token_window_seconds) * 10'000'000LL;
+        (windows_seconds - windows_seconds % token_window_seconds) * ticks_per_second;
 
     QByteArray message = "Copyright (C) Microsoft Corporation. All rights reserved.";
     message += QByteArray::number(ticks);
@@ -167,27 +225,39 @@ std::string javascript_date(long long unix_seconds) {
 }
 
 std::optional<long long> parse_http_date(std::string_view text) {
-    const std::string value(trim_ascii(text));
-    const auto comma = value.find(',');
-    const std::string rest = comma == std::string::npos ? value : value.substr(comma + 1);
-    int day = 0, year = 0, hour = 0, minute = 0, second = 0;
-    char month_name[4] = {};
-    char zone[8] = {};
-    if (std::sscanf(rest.c_str(), " %d %3s %d %d:%d:%d %7s", &day, month_name, &year, &hour,
-                    &minute, &second, zone) != 7)
-        return std::nullopt;
-    if (std::string_view(zone) != "GMT" && std::string_view(zone) != "UTC")
+    DateReader in{trim_ascii(text)};
+    // The week day is optional and not checked: the date says it all.
+    const auto comma = in.rest.find(',');
+    if (comma != std::string_view::npos)
+        in.rest.remove_prefix(comma + 1);
+    in.skip_spaces();
+    const auto day = in.number(1, 2);
+    in.skip_spaces();
+    const std::string month_name = ascii_lower(in.word());
+    in.skip_spaces();
+    const auto year = in.number(4, 4);
+    in.skip_spaces();
+    const auto hour = in.number(2, 2);
+    const bool colon1 = in.take(':');
+    const auto minute = in.number(2, 2);
+    const bool colon2 = in.take(':');
+    const auto second = in.number(2, 2);
+    in.skip_spaces();
+    const std::string zone(in.word());
+    in.skip_spaces();
+    if (!day || !year || !hour || !minute || !second || !colon1 || !colon2 || !in.rest.empty() ||
+        (zone != "GMT" && zone != "UTC"))
         return std::nullopt;
     unsigned month = 0;
     for (unsigned i = 0; i < months.size(); ++i) {
-        if (ascii_lower(months[i]) == ascii_lower(month_name))
+        if (ascii_lower(months[i]) == month_name)
             month = i + 1;
     }
-    if (month == 0 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60 || hour < 0 ||
-        minute < 0 || second < 0)
+    if (month == 0 || *year < min_http_year || *day < 1 || *day > days_in_month(*year, month) ||
+        *hour > 23 || *minute > 59 || *second > 60)
         return std::nullopt;
-    return days_from_civil(year, month, static_cast<unsigned>(day)) * 86400 + hour * 3600 +
-           minute * 60 + second;
+    return days_from_civil(*year, month, static_cast<unsigned>(*day)) * 86400 + *hour * 3600 +
+           *minute * 60 + *second;
 }
 
 std::string random_id() {
@@ -249,39 +319,7 @@ std::string prepare_text(std::string_view text) {
 }
 
 std::vector<std::string> split_text(std::string_view escaped, std::size_t limit) {
-    if (limit < 16)
-        throw std::invalid_argument("split_text: limit too small");
-    std::vector<std::string> chunks;
-    std::size_t pos = 0;
-    while (pos < escaped.size()) {
-        const std::string_view rest = escaped.substr(pos);
-        std::size_t length = rest.size();
-        std::size_t skip = 0;  // the separator the cut falls on
-        if (rest.size() > limit) {
-            // A separator right after the limit still leaves a chunk of `limit` bytes.
-            const std::string_view window = rest.substr(0, limit + 1);
-            std::size_t cut = window.rfind('\n');
-            if (cut == std::string_view::npos)
-                cut = window.rfind(' ');
-            if (cut != std::string_view::npos) {
-                length = cut;
-                skip = 1;
-            } else {
-                length = limit;
-                for (int i = 0; i < 3 && is_continuation(rest[length]); ++i)
-                    --length;
-                const std::size_t amp = rest.rfind('&', length - 1);
-                if (amp != std::string_view::npos &&
-                    rest.substr(amp, length - amp).find(';') == std::string_view::npos)
-                    length = amp;
-            }
-        }
-        std::string chunk = trim(rest.substr(0, length));
-        if (!chunk.empty())
-            chunks.push_back(std::move(chunk));
-        pos += length + skip;
-    }
-    return chunks;
+    return vozelim::split_text(escaped, limit, EntityRule::kept_whole);
 }
 
 std::string speech_config_message(std::string_view timestamp, std::string_view output_format) {
@@ -335,6 +373,85 @@ std::string parse_audio_frame(std::string_view message) {
     if (headers.find("content-type") == headers.end() && !data.empty())
         throw ProtocolError("Quadro de áudio do serviço Edge sem Content-Type");
     return std::string(data);
+}
+
+namespace {
+
+std::string member_text(const QJsonObject& record, const char* name) {
+    const QJsonValue value = record.value(QLatin1String(name));
+    switch (value.type()) {
+        case QJsonValue::String:
+            return value.toString().toStdString();
+        case QJsonValue::Double:
+            return QString::number(value.toDouble(), 'g', 17).toStdString();
+        case QJsonValue::Bool:
+            return value.toBool() ? "true" : "false";
+        default:
+            return {};
+    }
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    return ascii_lower(a) == ascii_lower(b);
+}
+
+}  // namespace
+
+std::optional<std::vector<VoiceRecord>> parse_voice_list(std::string_view body) {
+    const QByteArray trimmed =
+        QByteArray(body.data(), static_cast<qsizetype>(body.size())).trimmed();
+    if (trimmed.isEmpty() || trimmed == "null")
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(trimmed, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        throw ProtocolError(
+            "Resposta inválida do serviço Edge: a lista de vozes não é uma lista JSON");
+    std::vector<VoiceRecord> records;
+    for (const QJsonValue& item : document.array()) {
+        const QJsonObject record = item.toObject();
+        records.push_back({member_text(record, "ShortName"), member_text(record, "Locale"),
+                           member_text(record, "FriendlyName"), member_text(record, "Gender")});
+    }
+    return records;
+}
+
+HandshakeHead parse_handshake_head(std::string_view bytes) {
+    HandshakeHead head;
+    while (!head.complete) {
+        const auto end = bytes.find("\r\n");
+        if (end == std::string_view::npos)
+            break;
+        const std::string_view line = bytes.substr(0, end);
+        bytes.remove_prefix(end + 2);
+        if (head.status == 0) {
+            // "HTTP/1.1 403 Forbidden"; anything else is not HTTP, with nothing to learn.
+            const std::string_view status_line = trim_ascii(line);
+            const auto space = status_line.find(' ');
+            const std::string_view version = status_line.substr(0, space);
+            const std::string_view rest = space == std::string_view::npos
+                                              ? std::string_view{}
+                                              : trim_ascii(status_line.substr(space + 1));
+            const std::string_view code = rest.substr(0, rest.find(' '));
+            // A status is three digits, 100 to 599.
+            const bool digits = code.size() == 3 && code[0] >= '1' && code[0] <= '5' &&
+                                code.find_first_not_of("0123456789") == std::string_view::npos;
+            if (version.substr(0, 5) != "HTTP/" || !digits) {
+                head.complete = true;
+                break;
+            }
+            head.status = (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
+            head.reason = std::string(trim_ascii(rest.substr(code.size())));
+        } else if (line.empty()) {
+            head.complete = true;
+        } else {
+            const auto colon = line.find(':');
+            if (colon != std::string_view::npos && colon > 0 &&
+                equals_ignoring_case(trim_ascii(line.substr(0, colon)), "date"))
+                head.date = std::string(trim_ascii(line.substr(colon + 1)));
+        }
+    }
+    return head;
 }
 
 }  // namespace vozelim::edge

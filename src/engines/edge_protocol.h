@@ -48,9 +48,8 @@ std::string xml_escape(std::string_view text);
 // spaces, invalid UTF-8 replaced, XML-escaped.
 std::string prepare_text(std::string_view text);
 
-// Splits escaped text into trimmed, non-empty chunks of at most `limit` bytes, each cut
-// at the last newline, else the last space, else the last UTF-8 boundary before the
-// limit, and never inside an entity.
+// Splits escaped text into the service's chunks (see vozelim::split_text), never inside
+// an entity.
 std::vector<std::string> split_text(std::string_view escaped, std::size_t limit = max_chunk_bytes);
 
 // The first message of every connection: the audio format wanted.
@@ -75,5 +74,29 @@ TextFrame parse_text_frame(std::string_view message);
 // header length does not fit, the Path is not "audio", or data comes without a
 // Content-Type.
 std::string parse_audio_frame(std::string_view message);
+
+// One voice as the service lists it: the members' text forms, untrimmed, empty when
+// missing or without a text form.
+struct VoiceRecord {
+    std::string short_name;
+    std::string locale;
+    std::string friendly_name;
+    std::string gender;
+};
+
+// The voices of a voice-list answer in service order; nothing when the body is empty or
+// null. Throws ProtocolError when it is not a JSON array.
+std::optional<std::vector<VoiceRecord>> parse_voice_list(std::string_view body);
+
+// The status line and Date of an HTTP answer's head: all that a refused handshake tells.
+struct HandshakeHead {
+    int status = 0;  // 0 until a status line was read
+    std::string reason;
+    std::string date;
+    bool complete = false;  // the head's closing empty line was read
+};
+
+// Reads the head at the start of `bytes`, as far as it goes.
+HandshakeHead parse_handshake_head(std::string_view bytes);
 
 }  // namespace vozelim::edge

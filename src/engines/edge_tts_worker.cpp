@@ -27,7 +27,12 @@ std::string prosody_or_default(const Payload& payload, const std::string& key) {
 
 // A new, empty, uniquely named MP3 file in the system's temporary folder.
 std::string create_temporary_mp3() {
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/vozelim-edge-XXXXXX.mp3"));
+    // An unusable TMPDIR gives an empty path, which must not become the root folder.
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty())
+        throw std::runtime_error(
+            "Não foi possível criar o arquivo MP3 temporário: pasta temporária indisponível");
+    QTemporaryFile file(folder + QStringLiteral("/vozelim-edge-XXXXXX.mp3"));
     file.setAutoRemove(false);
     if (!file.open())
         throw std::runtime_error("Não foi possível criar o arquivo MP3 temporário: " +

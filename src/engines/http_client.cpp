@@ -7,6 +7,7 @@
 #include <QSslError>
 #include <QStringList>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 
 namespace vozelim {
@@ -86,6 +87,16 @@ QString describe(Error error, const QString& host, const QStringList& tls_errors
                : QStringLiteral("erro de rede %1 com %2: %3").arg(code, host, qt_text);
 }
 
+bool is_success(int status) {
+    return status >= 200 && status <= 299;
+}
+
+QString size_text(qint64 bytes) {
+    constexpr qint64 mib = 1024 * 1024;
+    return bytes % mib == 0 ? QStringLiteral("%1 MiB").arg(bytes / mib)
+                            : QStringLiteral("%1 bytes").arg(bytes);
+}
+
 }  // namespace
 
 QByteArray HttpResponse::header(const QByteArray& name) const {
@@ -97,7 +108,8 @@ QByteArray HttpResponse::header(const QByteArray& name) const {
 }
 
 HttpResponse http_exchange(QNetworkAccessManager& network, QNetworkRequest request,
-                           const QByteArray& method, const QByteArray& body, int timeout_ms) {
+                           const QByteArray& method, const QByteArray& body, int timeout_ms,
+                           qint64 max_body_bytes) {
     request.setTransferTimeout(timeout_ms);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -117,10 +129,43 @@ HttpResponse http_exchange(QNetworkAccessManager& network, QNetworkRequest reque
                          for (const QSslError& e : errors)
                              tls_errors << e.errorString();
                      });
+    // The body is taken as it arrives, so that no more than the bound is ever held.
+    QByteArray received;
+    qint64 limit = max_body_bytes;
+    bool too_large = false;
+    const auto over_limit = [&] {
+        too_large = true;
+        reply->abort();
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, [&] {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid() && !is_success(status.toInt()))
+            limit = std::min(max_body_bytes, max_text_body_bytes);
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (declared.isValid() && declared.toLongLong() > limit)
+            over_limit();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, [&] {
+        if (too_large)
+            return;
+        received += reply->read(limit + 1 - received.size());
+        if (received.size() > limit)
+            over_limit();
+    });
     if (!reply->isFinished()) {
         QEventLoop loop;
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    const QUrl& url = request.url();
+    if (!too_large) {
+        received += reply->read(limit + 1 - received.size());
+        too_large = received.size() > limit;
+    }
+    if (too_large) {
+        throw HttpTransportError(Kind::too_large, QStringLiteral("mais de %1 recebidos de %2")
+                                                      .arg(size_text(limit), url.host())
+                                                      .toStdString());
     }
 
     const Error error = reply->error();
@@ -131,11 +176,10 @@ HttpResponse http_exchange(QNetworkAccessManager& network, QNetworkRequest reque
         response.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute)
                               .toByteArray()
                               .toStdString();
-        response.body = reply->readAll();
+        response.body = std::move(received);
         response.headers = reply->rawHeaderPairs();
         return response;
     }
-    const QUrl& url = request.url();
     if (error == Error::NoError) {
         throw HttpTransportError(
             Kind::other,

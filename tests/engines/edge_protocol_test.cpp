@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <limits>
 #include <string>
 
 #include "common/text.h"
@@ -46,9 +47,33 @@ TEST(EdgeDates, JavaScriptTextAndHttpDates) {
     EXPECT_EQ(parse_http_date("Tue, 13 Oct 2026 10:40:00 GMT"), 1791888000);
     EXPECT_EQ(parse_http_date("  Tue, 29 Feb 2000 23:59:59 GMT "), 951868799);
     EXPECT_EQ(parse_http_date("13 oct 2026 10:40:00 UTC"), 1791888000);
-    for (const char* bad : {"", "yesterday", "Tue, 13 Foo 2026 10:40:00 GMT",
-                            "Tue, 13 Oct 2026 10:40:00 +0300", "Tue, 13 Oct 2026 25:40:00 GMT"})
+    EXPECT_EQ(parse_http_date("Thu, 29 Feb 2024 00:00:00 GMT"), 1709164800);
+    EXPECT_EQ(parse_http_date("Fri, 31 Dec 9999 23:59:59 GMT"), 253402300799);
+    EXPECT_EQ(parse_http_date("Thu, 01 Jan 1970 00:00:00 GMT"), 0);
+    EXPECT_EQ(parse_http_date("Sat, 30 Jun 2012 23:59:60 GMT"), 1341100800);  // leap second
+    for (const char* bad :
+         {"", "yesterday", "Tue, 13 Foo 2026 10:40:00 GMT", "Tue, 13 Oct 2026 10:40:00 +0300",
+          "Tue, 13 Oct 2026 25:40:00 GMT",
+          // days that no calendar has
+          "Fri, 31 Apr 2026 10:40:00 GMT", "Thu, 31 Sep 2026 10:40:00 GMT",
+          "Sun, 29 Feb 2026 10:40:00 GMT", "Mon, 29 Feb 1900 10:40:00 GMT",
+          "Tue, 30 Feb 2000 10:40:00 GMT", "Tue, 00 Oct 2026 10:40:00 GMT",
+          // years no server sends, digits that would overflow
+          "Tue, 13 Oct 31000 10:40:00 GMT", "Tue, 13 Oct 1969 10:40:00 GMT",
+          "Tue, 13 Oct 99999999999999999999 10:40:00 GMT", "Tue, 99999999999 Oct 2026 10:40:00 GMT",
+          "Tue, 13 Oct 2026 10:40:00000000000000000000 GMT", "Tue, 13 Oct 2026 -1:40:00 GMT",
+          "Tue, 13 Oct 2026 10:40:00 GMT junk", "Tue, 13 Oct 2026 10:40 GMT"})
         EXPECT_EQ(parse_http_date(bad), std::nullopt) << bad;
+}
+
+TEST(EdgeToken, TimesOutsideTheTickCountAreHeldAtItsEnds) {
+    constexpr long long windows_epoch = -11644473600LL;
+    constexpr long long max = std::numeric_limits<long long>::max();
+    constexpr long long min = std::numeric_limits<long long>::min();
+    EXPECT_EQ(sec_ms_gec(windows_epoch - 1000, kToken), sec_ms_gec(windows_epoch, kToken));
+    EXPECT_EQ(sec_ms_gec(min, kToken), sec_ms_gec(windows_epoch, kToken));
+    EXPECT_EQ(sec_ms_gec(max, kToken), sec_ms_gec(max - 11644473600LL - 1000, kToken));
+    EXPECT_EQ(sec_ms_gec(max, kToken).size(), 81u);
 }
 
 TEST(EdgeIds, RandomIdsHaveTheirForms) {
@@ -109,6 +134,9 @@ TEST(EdgeText, SplitsAtNewlinesSpacesAndCharacterBoundaries) {
         {"aaaaaaaaaaaaa&amp;bbb", {"aaaaaaaaaaaaa", "&amp;bbb"}},
         {"aaaaaaaaaaa&amp;bbb", {"aaaaaaaaaaa&amp;", "bbb"}},
         {"aaaaaaaaaaaaaaaa bbb", {"aaaaaaaaaaaaaaaa", "bbb"}},  // space right after the limit
+        // An "&" that opens no entity within the limit is cut like any other text.
+        {"&aaaaaaaaaaaaaaaaaaaa", {"&aaaaaaaaaaaaaaa", "aaaaa"}},
+        {"&&&&&&&&&&&&&&&&&&&&&", {"&&&&&&&&&&&&&&&", "&&&&&&"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(split_text(c.text, 16), c.chunks) << c.text;
@@ -208,6 +236,38 @@ TEST(EdgeFrames, AudioFramesAreCheckedBeforeUse) {
         } catch (const ProtocolError& e) {
             EXPECT_THAT(e.what(), HasSubstr(c.error));
         }
+    }
+}
+
+TEST(EdgeHandshake, HeadsOfRefusals) {
+    struct Case {
+        std::string bytes;
+        int status;
+        std::string reason;
+        std::string date;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 403 Forbidden\r\nServer: x\r\ndate:  Tue, 13 Oct 2026 10:40:00 GMT \r\n\r\nbody",
+         403, "Forbidden", "Tue, 13 Oct 2026 10:40:00 GMT", true},
+        {"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n", 101, "Switching Protocols",
+         "", false},
+        {"HTTP/1.1 403\r\n\r\n", 403, "", "", true},
+        {"HTTP/1.1 403 Forbidden", 0, "", "", false},  // no complete line yet
+        {"SSH-2.0-OpenSSH\r\n\r\n", 0, "", "", true},
+        {"HTTP/1.1 4030 Forbidden\r\n", 0, "", "", true},
+        {"HTTP/1.1 -03 Forbidden\r\n", 0, "", "", true},
+        {"HTTP/1.1 011 Switching Protocols\r\n", 0, "", "", true},
+        {"HTTP/1.1 600 Nothing\r\n", 0, "", "", true},
+        {"", 0, "", "", false},
+        {"HTTP/1.1 403 Forbidden\r\n:Date: x\r\nDate-ish: y\r\n\r\n", 403, "Forbidden", "", true},
+    };
+    for (const Case& c : cases) {
+        const HandshakeHead head = parse_handshake_head(c.bytes);
+        EXPECT_EQ(head.status, c.status) << c.bytes;
+        EXPECT_EQ(head.reason, c.reason) << c.bytes;
+        EXPECT_EQ(head.date, c.date) << c.bytes;
+        EXPECT_EQ(head.complete, c.complete) << c.bytes;
     }
 }
 

@@ -129,8 +129,9 @@ class EdgeWorkerTest : public ::testing::Test {
     FakeEdgeService service;
     std::shared_ptr<UiEventQueue> events = std::make_shared<UiEventQueue>();
 
-  private:
     QTemporaryDir _output;
+
+  private:
     std::unique_ptr<QTemporaryDir> _temp;
     QByteArray _saved_tmpdir;
     bool _had_tmpdir = false;
@@ -349,6 +350,32 @@ TEST_F(EdgeWorkerTest, HandshakeRefusedForClockSkewIsRetriedWithTheServersTime) 
     EXPECT_EQ(service.handshakes.size(), 3u);
 }
 
+TEST_F(EdgeWorkerTest, AServerClockMoreThanADayOffIsNotLearned) {
+    // A day and a bit, and a year (about 31000) whose ticks would not fit 64 bits.
+    for (const long long offset : {24LL * 3600 + 60, -(24LL * 3600 + 60), 920'000'000'000LL}) {
+        service.clock_offset = offset;
+        start();
+        worker().submit("voices");
+        const UiEvent refused = next();
+        EXPECT_EQ(refused.type, "error") << offset;
+        EXPECT_THAT(refused.error.value_or(""), HasSubstr("HTTP 403")) << offset;
+        EXPECT_EQ(service.voice_list_requests.size(), 1u) << offset;
+
+        synthesize("Olá");
+        expect_clean_failure(next(), "Serviço Edge recusou o pedido (HTTP 403 Forbidden)");
+        EXPECT_EQ(service.handshakes.size(), 2u) << offset;  // the refusal, read again by hand
+        EXPECT_EQ(edge_clock_correction(), 0) << offset;
+        service.voice_list_requests.clear();
+        service.handshakes.clear();
+    }
+    // Within a day it is.
+    service.clock_offset = 24 * 3600 - 60;
+    start();
+    synthesize("Olá");
+    expect_saved(next());
+    EXPECT_NEAR(edge_clock_correction(), service.clock_offset, 2);
+}
+
 TEST_F(EdgeWorkerTest, AHandshakeRefusalThatDoesNotRepeatIsRetriedOnce) {
     service.refuse_handshakes = 1;
     start();
@@ -384,12 +411,15 @@ TEST_F(EdgeWorkerTest, BrokenTurnsFailAndLeaveNothingBehind) {
          "O serviço Edge não enviou áudio: a voz ou o texto foram recusados"},
         {TurnScript::Reply::lying_header, {}, "cabeçalho maior que o quadro"},
         {TurnScript::Reply::audio, QByteArray(6000, 'x') + "not an mp3", "MP3"},
+        // A message larger than any the service sends is not taken.
+        {TurnScript::Reply::audio, QByteArray(2 * 1024 * 1024, 'x'), "antes do fim do áudio"},
     };
     start();
     for (const Case& c : cases) {
         TurnScript script;
         script.reply = c.reply;
         script.mp3 = c.mp3;
+        script.frame_bytes = std::max<int>(script.frame_bytes, static_cast<int>(c.mp3.size()));
         service.turns.push_back(script);
         synthesize("Olá");
         expect_clean_failure(next(), c.error);
@@ -520,6 +550,20 @@ TEST_F(EdgeWorkerTest, RequestsWithoutTextVoiceOrPathAreRefusedInOrder) {
     EXPECT_EQ(unknown.error, "Comando inválido: speak");
     EXPECT_TRUE(service.handshakes.empty());
     EXPECT_THAT(mp3_files_left(), ::testing::IsEmpty());
+}
+
+TEST_F(EdgeWorkerTest, AnUnusableTemporaryFolderIsRefusedBeforeTheService) {
+    start();
+    qputenv("TMPDIR", QFile::encodeName(_output.filePath("no/such/folder")));
+    synthesize("Olá");
+    const UiEvent event = next();
+    EXPECT_EQ(event.type, "error");
+    EXPECT_EQ(event.request_id, kRequestId);
+    EXPECT_EQ(event.error,
+              "Não foi possível criar o arquivo MP3 temporário: pasta temporária indisponível");
+    EXPECT_TRUE(QDir::root().entryList({"vozelim-edge-*.mp3"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(service.handshakes.empty());
+    EXPECT_FALSE(QFile::exists(wav_path()));
 }
 
 TEST_F(EdgeWorkerTest, MissingDecoderFailsAfterTheServiceAnswered) {

@@ -27,7 +27,7 @@ QNetworkRequest request_to(const QString& base) {
 HttpTransportError transport_error(const QString& base, int timeout_ms = 5000) {
     QNetworkAccessManager network;
     try {
-        http_exchange(network, request_to(base), "GET", {}, timeout_ms);
+        http_exchange(network, request_to(base), "GET", {}, timeout_ms, max_text_body_bytes);
     } catch (const HttpTransportError& e) {
         return e;
     }
@@ -45,7 +45,7 @@ TEST(HttpExchange, SendsMethodHeadersAndBodyAndReturnsTheAnswerWhole) {
     request.setRawHeader("Content-Type", "application/json; charset=utf-8");
 
     const HttpResponse response =
-        http_exchange(network, request, "POST", "{\"a\": \"\\u00e7\"}", 5000);
+        http_exchange(network, request, "POST", "{\"a\": \"\\u00e7\"}", 5000, max_text_body_bytes);
 
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.reason, "OK");
@@ -66,7 +66,7 @@ TEST(HttpExchange, GetSendsNoBody) {
     LocalHttpServer server;
     server.enqueue(ScriptedReply::json(200, "OK", "{}"));
     QNetworkAccessManager network;
-    http_exchange(network, request_to(server.base_url()), "GET", {}, 5000);
+    http_exchange(network, request_to(server.base_url()), "GET", {}, 5000, max_text_body_bytes);
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].method, "GET");
     EXPECT_EQ(server.requests()[0].body, QByteArray());
@@ -95,8 +95,8 @@ TEST(HttpExchange, ErrorStatusesAndRedirectsAreAnswers) {
         ScriptedReply reply = ScriptedReply::json(c.status, c.reason, c.body);
         reply.headers.emplaceBack("Location", "http://127.0.0.1:1/elsewhere");
         server.enqueue(reply);
-        const HttpResponse response =
-            http_exchange(network, request_to(server.base_url()), "GET", {}, 5000);
+        const HttpResponse response = http_exchange(network, request_to(server.base_url()), "GET",
+                                                    {}, 5000, max_text_body_bytes);
         EXPECT_EQ(response.status, c.status);
         EXPECT_EQ(response.reason, c.reason.toStdString());
         EXPECT_EQ(response.body, c.body) << c.status;
@@ -114,12 +114,64 @@ TEST(HttpExchange, CallersEncodingsGiveWayToTheOnesQtUndoes) {
     QNetworkRequest request = request_to(server.base_url());
     request.setRawHeader("Accept-Encoding", "compress");
 
-    const HttpResponse response = http_exchange(network, request, "GET", {}, 5000);
+    const HttpResponse response =
+        http_exchange(network, request, "GET", {}, 5000, max_text_body_bytes);
 
     EXPECT_EQ(response.body, text);
     const QByteArray advertised = server.requests().at(0).header("Accept-Encoding").value_or("");
     EXPECT_THAT(advertised.toStdString(), HasSubstr("deflate"));
     EXPECT_THAT(advertised.toStdString(), Not(HasSubstr("compress")));
+}
+
+TEST(HttpExchange, BodiesPastTheirBoundAreRefused) {
+    struct Case {
+        ScriptedReply reply;
+        qint64 limit;
+        bool accepted;
+    };
+    const auto reply = [](int status, qsizetype size, bool close_delimited) {
+        ScriptedReply r =
+            ScriptedReply::json(status, status == 200 ? "OK" : "Error", QByteArray(size, 'x'));
+        r.close_delimited = close_delimited;
+        return r;
+    };
+    const Case cases[] = {
+        {reply(200, 1000, false), 1000, true},
+        {reply(200, 1000, true), 1000, true},
+        {reply(200, 1001, false), 1000, false},  // known from Content-Length
+        {reply(200, 1001, true), 1000, false},   // known only as it arrives
+        {reply(200, 3'000'000, true), 1000, false},
+        // Error answers are bounded as text, whatever the caller's bound.
+        {reply(500, max_text_body_bytes, true), max_audio_body_bytes, true},
+        {reply(500, max_text_body_bytes + 1, true), max_audio_body_bytes, false},
+        {reply(500, max_text_body_bytes + 1, false), max_audio_body_bytes, false},
+    };
+    // Each case at a path of its own: Qt may send a request again once its connection is
+    // closed under it, and that must not take the next case's answer.
+    LocalHttpServer server;
+    server.set_handler([&cases](const test::RecordedRequest& request) {
+        return cases[request.path.mid(1).toInt()].reply;
+    });
+    QNetworkAccessManager network;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const QNetworkRequest request(
+            QUrl(server.base_url() + "/" + QString::number(i) + "?key=" + kSecret));
+        const std::string what = std::to_string(c.reply.status) + " " +
+                                 std::to_string(c.reply.body.size()) + " bytes" +
+                                 (c.reply.close_delimited ? " until closed" : "");
+        try {
+            const HttpResponse response = http_exchange(network, request, "GET", {}, 5000, c.limit);
+            EXPECT_TRUE(c.accepted) << what;
+            EXPECT_EQ(response.body, c.reply.body) << what;
+        } catch (const HttpTransportError& e) {
+            EXPECT_FALSE(c.accepted) << what << ": " << e.what();
+            EXPECT_EQ(e.kind(), HttpTransportError::Kind::too_large) << what;
+            EXPECT_THAT(e.what(), HasSubstr(c.limit == 1000 ? "mais de 1000 bytes recebidos de "
+                                                            : "mais de 1 MiB recebidos de "));
+            EXPECT_THAT(e.what(), Not(HasSubstr(kSecret)));
+        }
+    }
 }
 
 TEST(HttpExchange, ServiceOutOfReachIsUnreachableWithoutTheUrl) {

@@ -4,7 +4,10 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +15,7 @@
 
 #include "audio/wav_io.h"
 #include "engines/google_tts_worker.h"
+#include "engines/http_client.h"
 #include "support/event_wait.h"
 #include "support/local_http_server.h"
 #include "support/self_signed_tls.h"
@@ -44,6 +48,12 @@ QByteArray make_wav(int channels, int rate, const std::vector<std::int16_t>& sam
                    test::chunk("LIST", test::text("INFO")) + test::chunk("data", data));
     return QByteArray(reinterpret_cast<const char*>(file.data()),
                       static_cast<qsizetype>(file.size()));
+}
+
+QByteArray base64_of(const test::Bytes& file) {
+    return QByteArray(reinterpret_cast<const char*>(file.data()),
+                      static_cast<qsizetype>(file.size()))
+        .toBase64();
 }
 
 QByteArray audio_answer(const QByteArray& audio_text) {
@@ -216,25 +226,18 @@ TEST_F(GoogleWorkerTest, SynthesisSendsTheExactBodyAndWritesTheWavsSamples) {
     EXPECT_EQ(written.data, wav.right(static_cast<qsizetype>(samples.size() * 2)));
 }
 
-TEST_F(GoogleWorkerTest, WavAtAnotherRateKeepsItsOwnRate) {
-    const QByteArray wav = make_wav(1, 16000, {1, 2, 3});
-    server.enqueue(ScriptedReply::json(200, "OK", audio_answer(wav.toBase64())));
-    start_worker();
-    worker->submit("synthesize", synthesis(path("out.wav")));
-    EXPECT_EQ(next().type, "saved");
-    EXPECT_EQ(read_wav(path("out.wav")).format.sample_rate, 16000);
-}
-
-TEST_F(GoogleWorkerTest, BareSamplesAreWrittenUnchangedAtTheRequestedRate) {
-    const QByteArray samples("\x01\x02\xff\x7f", 4);
+TEST_F(GoogleWorkerTest, NoiseInTheBase64IsSkippedAndTheAskedRateIsWritten) {
+    const std::vector<std::int16_t> samples = {1, 2, -3, 32767};
+    const QByteArray wav8k = make_wav(1, 8000, samples);
     // Noise inside the Base64 text and text after its padding are ignored.
-    QByteArray audio_text = samples.toBase64();
+    QByteArray audio_text = wav8k.toBase64();
     ASSERT_TRUE(audio_text.endsWith("=="));
     audio_text.insert(2, "\\n *");
     audio_text += "trailing text";
     server.enqueue(ScriptedReply::json(200, "OK", audio_answer(audio_text)));
     for (int i = 0; i < 2; ++i) {
-        server.enqueue(ScriptedReply::json(200, "OK", audio_answer(samples.toBase64())));
+        server.enqueue(
+            ScriptedReply::json(200, "OK", audio_answer(make_wav(1, 24000, samples).toBase64())));
     }
     start_worker();
 
@@ -243,14 +246,14 @@ TEST_F(GoogleWorkerTest, BareSamplesAreWrittenUnchangedAtTheRequestedRate) {
     payload.erase("purpose");
     worker->submit("synthesize", payload);
     const UiEvent event = next();
-    EXPECT_EQ(event.type, "saved");
+    EXPECT_EQ(event.type, "saved") << event.error.value_or("");
     EXPECT_EQ(event.ok, std::optional<bool>(true));
     EXPECT_EQ(event.temp_path, path("8k.wav"));
     const WrittenWav written = read_wav(path("8k.wav"));
     EXPECT_EQ(written.format.sample_rate, 8000);
     EXPECT_EQ(written.format.channels, 1);
     EXPECT_EQ(written.format.sample_width, 2);
-    EXPECT_EQ(written.data, samples);
+    EXPECT_EQ(written.data, wav8k.right(static_cast<qsizetype>(samples.size() * 2)));
 
     // A missing or zero rate asks for 24000 Hz.
     payload["sample_rate"] = 0LL;
@@ -268,6 +271,7 @@ TEST_F(GoogleWorkerTest, BareSamplesAreWrittenUnchangedAtTheRequestedRate) {
 }
 
 TEST_F(GoogleWorkerTest, UnusableAnswersAreReportedAndWriteNothing) {
+    using test::operator+;
     const QByteArray forbidden =
         R"({"error": {"code": 403, "message": "Requests are blocked.", "status": "PERMISSION_DENIED"}})";
     const struct {
@@ -291,6 +295,28 @@ TEST_F(GoogleWorkerTest, UnusableAnswersAreReportedAndWriteNothing) {
          "Resposta inválida do Google TTS: áudio WAV com 2 canal(is) de 16 bits; esperado mono de "
          "16 bits",
          false},
+        // Audio that is not the WAV asked for is not written as if it were.
+        {ScriptedReply::json(200, "OK",
+                             audio_answer(QByteArray("not audio, only 29 bytes text").toBase64())),
+         "Resposta inválida do Google TTS: o áudio não é um arquivo WAV", false},
+        {ScriptedReply::json(200, "OK", audio_answer(make_wav(1, 24000, {1}).left(20).toBase64())),
+         "Resposta inválida do Google TTS: Arquivo WAV inválido", true},
+        {ScriptedReply::json(
+             200, "OK",
+             audio_answer(base64_of(test::riff(test::chunk("fmt ", test::fmt_body(1, 1, 24000, 1)) +
+                                               test::chunk("data", test::text("abcd")))))),
+         "Resposta inválida do Google TTS: áudio WAV com 1 canal(is) de 8 bits; esperado mono de "
+         "16 bits",
+         false},
+        {ScriptedReply::json(
+             200, "OK",
+             audio_answer(base64_of(test::riff(test::chunk("fmt ", test::fmt_body(3, 1, 24000, 4)) +
+                                               test::chunk("data", test::text("abcd")))))),
+         "Resposta inválida do Google TTS: Formato WAV não suportado", true},
+        {ScriptedReply::json(200, "OK", audio_answer(make_wav(1, 16000, {1, 2, 3}).toBase64())),
+         "Resposta inválida do Google TTS: áudio WAV a 16000 Hz; pedido a 24000 Hz", false},
+        {ScriptedReply::json(200, "OK", audio_answer(make_wav(1, 1, {1, 2, 3}).toBase64())),
+         "Resposta inválida do Google TTS: áudio WAV a 1 Hz; pedido a 24000 Hz", false},
         {ScriptedReply::json(403, "Forbidden", forbidden),
          "HTTP 403 Forbidden - " + forbidden.toStdString(), false},
         {ScriptedReply::json(500, "Internal Server Error", ""), "HTTP 500 Internal Server Error",
@@ -314,6 +340,152 @@ TEST_F(GoogleWorkerTest, UnusableAnswersAreReportedAndWriteNothing) {
         }
     }
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("never.wav"))));
+}
+
+TEST_F(GoogleWorkerTest, ALongErrorBodyIsCutAfter300Characters) {
+    // Two-byte characters, so that a cut counted in bytes would fall inside one.
+    const std::string body = std::string(299, 'a') + "çãé" + std::string(5000, 'x');
+    server.enqueue(ScriptedReply::json(400, "Bad Request", QByteArray::fromStdString(body)));
+    const std::string exact(300, 'b');
+    server.enqueue(ScriptedReply::json(400, "Bad Request", QByteArray::fromStdString(exact)));
+    start_worker();
+    EXPECT_EQ(synthesis_error(synthesis(path("never.wav"))),
+              "HTTP 400 Bad Request - " + std::string(299, 'a') + "ç…");
+    EXPECT_EQ(synthesis_error(synthesis(path("never.wav"))), "HTTP 400 Bad Request - " + exact);
+}
+
+TEST_F(GoogleWorkerTest, AKeyEchoedInAnyFormIsMasked) {
+    // kKey is "AIza+b&c=d%2e f/?#ção".
+    const char* const bodies[] = {
+        R"({"error": {"message": "bad key AIza+b&c=d%2e f\/?#\u00e7\u00e3o here"}})",
+        R"({"error": {"message": "bad key AIza+b&c=d%2e f/?#\u00E7\u00E3o here"}})",
+        R"({"error": {"message": "bad key \u0041Iza\u002bb&c=d%2e f\/?#\u00e7ão here"}})",
+        "bad key AIza%2Bb%26c%3Dd%252e%20f%2F%3F%23%C3%A7%C3%A3o here",
+        "bad key AIza%2bb%26c%3dd%252e+f%2f%3f%23%c3%a7%c3%a3o here",
+        "bad key AIza+b&c=d%2e f/?#ção here",
+    };
+    for (const char* body : bodies)
+        server.enqueue(ScriptedReply::json(400, "Bad Request", body));
+    // A key with a character beyond U+FFFF, escaped as its surrogate pair.
+    server.enqueue(ScriptedReply::json(
+        400, "Bad Request", R"({"error": {"message": "bad key k\/\ud83d\ude00Y here"}})"));
+    // Echoed raw in the reason phrase, which Qt reads as Latin-1.
+    server.enqueue(ScriptedReply::json(400, QByteArray("Bad ") + kKey, "{}"));
+    start_worker();
+    for (const char* body : bodies) {
+        const std::string error = synthesis_error(synthesis(path("never.wav")));
+        EXPECT_THAT(error, HasSubstr("bad key *** here")) << body;
+    }
+    Payload emoji = synthesis(path("never.wav"));
+    emoji["api_key"] = std::string("k/\xf0\x9f\x98\x80Y");
+    EXPECT_EQ(synthesis_error(emoji),
+              R"(HTTP 400 Bad Request - {"error": {"message": "bad key *** here"}})");
+    const std::string reason = synthesis_error(synthesis(path("never.wav")));
+    EXPECT_EQ(reason, "HTTP 400 Bad *** - {}");
+}
+
+TEST_F(GoogleWorkerTest, AnAnswerPastItsBoundIsRefused) {
+    // Declared far beyond the bound: refused before any of it is read.
+    ScriptedReply huge = ScriptedReply::json(200, "OK", "{\"audioContent\": \"AAAA");
+    huge.headers.append({"Content-Length", QByteArray::number(max_audio_body_bytes + 1)});
+    server.enqueue(huge);
+    server.enqueue(ScriptedReply::json(200, "OK", QByteArray(max_text_body_bytes + 1, ' ')));
+    start_worker();
+    EXPECT_EQ(synthesis_error(synthesis(path("never.wav"))),
+              "Resposta inválida do Google TTS: mais de 64 MiB recebidos de 127.0.0.1");
+    worker->submit("voices", {{"api_key", std::string(kKey)}});
+    const UiEvent event = next();
+    EXPECT_EQ(event.type, "error");
+    EXPECT_EQ(event.error, "Resposta inválida do Google TTS: mais de 1 MiB recebidos de 127.0.0.1");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("never.wav"))));
+    EXPECT_EQ(server.requests().size(), 2u);  // a refused answer is not asked for again
+}
+
+// The service's limit on a request's text, in bytes of the text itself.
+constexpr int kServiceTextLimit = 5000;
+
+// A stand-in of the service that enforces its text limit and answers each request with a
+// WAV at the asked rate whose samples are the request's number and its text's size; number
+// 0 is a failure.
+ScriptedReply limited_service(const RecordedRequest& request, int number) {
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    const QByteArray text = body.value("input").toObject().value("text").toString().toUtf8();
+    if (text.size() > kServiceTextLimit) {
+        return ScriptedReply::json(
+            400, "Bad Request",
+            R"({"error": {"code": 400, "message": "Either `input.text` or `input.ssml` is )"
+            R"(longer than the limit of 5000 bytes."}})");
+    }
+    if (number == 0)
+        return ScriptedReply::json(500, "Internal Server Error", "{}");
+    const int rate = body.value("audioConfig").toObject().value("sampleRateHertz").toInt();
+    const std::vector<std::int16_t> samples = {static_cast<std::int16_t>(number),
+                                               static_cast<std::int16_t>(text.size())};
+    return ScriptedReply::json(200, "OK", audio_answer(make_wav(1, rate, samples).toBase64()));
+}
+
+TEST_F(GoogleWorkerTest, ALongTextIsAskedForInPiecesJoinedIntoOneFile) {
+    // Two-byte characters throughout: their JSON escapes take six bytes, but the limit is on
+    // the text. The run without spaces is cut between two characters.
+    std::string line;
+    while (line.size() < 4000)
+        line += "ação é ";
+    std::string run = "a";
+    for (int i = 0; i < 3000; ++i)
+        run += "ç";
+    const std::string text = line + "\n" + line + "\n" + line + "\n" + run;
+    const auto line_size = static_cast<std::int16_t>(line.size() - 1);  // trimmed
+    const std::vector<std::int16_t> sizes = {line_size, line_size, line_size, 4999,
+                                             static_cast<std::int16_t>(run.size() - 4999)};
+    QByteArray expected;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        for (const std::int16_t sample : {static_cast<std::int16_t>(i + 1), sizes[i]}) {
+            expected.append(static_cast<char>(sample & 0xFF));
+            expected.append(static_cast<char>((sample >> 8) & 0xFF));
+        }
+    }
+    std::atomic<int> count{0};
+    server.set_handler(
+        [&count](const RecordedRequest& request) { return limited_service(request, ++count); });
+    start_worker();
+    for (const std::string purpose : {"preview", "save"}) {
+        count = 0;
+        Payload payload = synthesis(path(purpose + ".wav"));
+        payload["purpose"] = purpose;
+        payload["text"] = text;
+        payload["sample_rate"] = 16000LL;
+        worker->submit("synthesize", payload);
+        const UiEvent event = next();
+        ASSERT_EQ(event.type, purpose == "preview" ? "google_preview" : "saved")
+            << event.error.value_or("");
+        const WrittenWav written = read_wav(path(purpose + ".wav"));
+        EXPECT_EQ(written.format.sample_rate, 16000);
+        EXPECT_EQ(written.data, expected) << purpose;
+    }
+    const std::vector<RecordedRequest> requests = server.requests();
+    ASSERT_EQ(requests.size(), 2 * sizes.size());
+    for (const RecordedRequest& request : requests)
+        EXPECT_THAT(request.body.toStdString(), HasSubstr(R"("sampleRateHertz": 16000})"));
+}
+
+TEST_F(GoogleWorkerTest, AFailedPieceFailsTheWholeRequest) {
+    std::string text;
+    while (text.size() < 3 * kServiceTextLimit)
+        text += "palavra ";
+    std::atomic<int> count{0};
+    server.set_handler([&count](const RecordedRequest& request) {
+        const int number = ++count;
+        return limited_service(request, number == 3 ? 0 : number);
+    });
+    start_worker();
+    QFile temp(QString::fromStdString(path("temp.wav")));
+    ASSERT_TRUE(temp.open(QIODevice::WriteOnly));
+    temp.close();
+    Payload payload = synthesis(path("temp.wav"));
+    payload["text"] = text;
+    EXPECT_EQ(synthesis_error(payload), "HTTP 500 Internal Server Error - {}");
+    EXPECT_EQ(count.load(), 3);
+    EXPECT_EQ(QFileInfo(temp.fileName()).size(), 0);
 }
 
 TEST_F(GoogleWorkerTest, FailedVoiceListIsAnErrorWithoutRequestId) {
@@ -354,7 +526,8 @@ TEST_F(GoogleWorkerTest, UntrustedCertificateIsANetworkFailure) {
 }
 
 TEST_F(GoogleWorkerTest, UnwritableDestinationReportsItsDescription) {
-    server.enqueue(ScriptedReply::json(200, "OK", audio_answer("AAAA")));
+    server.enqueue(
+        ScriptedReply::json(200, "OK", audio_answer(make_wav(1, 24000, {1, 2}).toBase64())));
     QFile blocker(QString::fromStdString(path("a-file")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();

@@ -47,7 +47,7 @@ QByteArray serialise(const ScriptedReply& reply) {
         out += name + ": " + value + "\r\n";
         has_length = has_length || name.compare("Content-Length", Qt::CaseInsensitive) == 0;
     }
-    if (!has_length)
+    if (!has_length && !reply.close_delimited)
         out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
     return out + reply.body;

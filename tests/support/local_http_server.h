@@ -50,6 +50,8 @@ struct ScriptedReply {
     QByteArray reason = "OK";
     HeaderList headers;
     QByteArray body;
+    // The body ends with the connection, without Content-Length.
+    bool close_delimited = false;
 
     static ScriptedReply json(int status, QByteArray reason, QByteArray body);
     static ScriptedReply hang();

@@ -1,0 +1,48 @@
+// libFuzzer target for Google's answers: any body is a voice list of usable voices and a
+// synthesis answer whose audio is either the samples of a 16-bit mono WAV or refused with
+// an exception of the kinds the worker reports.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+#include "engines/google_json.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    QJsonObject answer;
+    try {
+        answer = vozelim::parse_google_answer(
+            QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    } catch (const std::runtime_error&) {
+        return 0;
+    }
+    for (const vozelim::GoogleVoiceInfo& voice : vozelim::google_voices(answer)) {
+        if (voice.name.empty() || voice.gender.empty() || voice.language_codes.empty())
+            std::abort();
+        for (const std::string& code : voice.language_codes) {
+            if (code.empty())
+                std::abort();
+        }
+    }
+    const std::string audio_text = vozelim::google_text(answer.value("audioContent"));
+    if (audio_text.empty())
+        return 0;
+    std::vector<std::uint8_t> audio;
+    try {
+        audio = vozelim::decode_base64_lenient(audio_text);
+    } catch (const vozelim::Base64Error&) {
+        return 0;
+    }
+    std::vector<std::uint8_t> samples = {1, 2};
+    try {
+        vozelim::append_google_samples(audio, 24000, samples);
+    } catch (const std::runtime_error&) {
+        if (samples.size() != 2)
+            std::abort();  // a refused answer adds nothing
+        return 0;
+    }
+    if (samples.size() % 2 != 0 || samples.size() - 2 > audio.size())
+        std::abort();
+    return 0;
+}
