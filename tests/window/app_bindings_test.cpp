@@ -71,7 +71,7 @@ TEST_F(AppBindingsTest, FileNameSetWithoutKeystrokesIsTheOneTheNextSaveUses) {
     find<QLineEdit>("📝 Arquivo:")->setText("ditado.wav");
     click(app->btn_wav);
     ASSERT_EQ(app->_pending_saves.size(), 1u);
-    EXPECT_EQ(app->_pending_saves.begin()->second.dest_path,
+    EXPECT_EQ(app->_pending_saves.begin()->second.targets[0].dest_path,
               QDir::toNativeSeparators(QDir(out->path()).filePath("ditado.wav")).toStdString());
 }
 
