@@ -8,7 +8,7 @@ BUILD_PACKAGES := build-essential cmake ninja-build pkg-config \
 	libespeak-ng-dev espeak-ng-data libmpg123-dev
 RUNTIME_PACKAGES := fonts-noto-color-emoji qt6-qpa-plugins
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev \
-	sox lame openssl g++-mingw-w64-x86-64-posix clang-format git
+	sox lame openssl espeak-ng g++-mingw-w64-x86-64-posix clang-format git
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -35,7 +35,7 @@ test-deps:
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOZELIM_TESTS=OFF
-	cmake --build $(BUILD_DIR) --target vozelim -j $(JOBS)
+	cmake --build $(BUILD_DIR) --target vozelim vozelim-cli -j $(JOBS)
 
 run: build
 	./$(BUILD_DIR)/vozelim
