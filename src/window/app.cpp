@@ -45,6 +45,8 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void App::_on_close() {
+    // Nothing will be done with them once the window is gone.
+    _remove_temporary_files();
     try {
         worker->submit("quit");
         google_worker->submit("quit");

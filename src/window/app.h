@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,12 @@
 #include "common/voice_info.h"
 #include "engines/ui_event.h"
 #include "engines/worker.h"
+#include "session/ordered_map.h"
+#include "session/provider.h"
+#include "session/request_builder.h"
+#include "session/session.h"
 #include "window/app_services.h"
 #include "window/observable.h"
-#include "window/ordered_map.h"
-#include "window/pending_request.h"
 
 class QComboBox;
 class QLineEdit;
@@ -24,10 +27,6 @@ class QPushButton;
 class QWidget;
 
 namespace vozelim {
-
-inline constexpr const char* kLocalProvider = "Local (Windows)";
-inline constexpr const char* kEdgeProvider = "Edge (Online Gratuito)";
-inline constexpr const char* kGoogleProvider = "Google (Online)";
 
 // The window's controller: owns the workers, every piece of window state and the
 // outstanding requests, and pumps the workers' events on the GUI thread. It is a child
@@ -51,11 +50,15 @@ class App : public QObject {
     std::unique_ptr<CommandSink> google_worker;
     std::unique_ptr<CommandSink> edge_worker;
 
-    OrderedMap<VoiceInfo> voice_map;
+    // The catalogues and the outstanding requests; the fields below show into it.
+    Session session;
+    const OrderedMap<VoiceInfo>& voice_map = session.local_voices.by_label();
     std::map<std::string, AudioProfile> profile_map;
-    std::map<std::string, std::vector<GoogleVoiceInfo>> google_voices_by_lang;
+    const GoogleVoiceCatalogue::ByLanguage& google_voices_by_lang =
+        session.google_voices.by_language();
+    // The voices of the selected language, as the voice list shows them.
     OrderedMap<std::string> google_voice_map;
-    std::map<std::string, std::vector<EdgeVoiceInfo>> edge_voices_by_lang;
+    const EdgeVoiceCatalogue::ByLanguage& edge_voices_by_lang = session.edge_voices.by_language();
     OrderedMap<std::string> edge_voice_map;
 
     Observable<std::string> provider_var{kLocalProvider};
@@ -71,8 +74,8 @@ class App : public QObject {
     Observable<std::string> filename_var{"tts.wav"};
     Observable<std::string> status_var{"Carregando vozes..."};
 
-    std::map<std::string, PendingSave> _pending_saves;
-    std::map<std::string, PendingPreview> _pending_previews;
+    const std::map<std::string, PendingSave>& _pending_saves = session.requests.saves();
+    const std::map<std::string, PendingPreview>& _pending_previews = session.requests.previews();
 
     QComboBox* provider_combo = nullptr;
     QPushButton* btn_reload_online = nullptr;
@@ -137,15 +140,18 @@ class App : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    Provider _provider() const;
+    CommandSink& _worker_of(Provider provider);
+    // The request as the controls now stand, for the selected provider.
+    SynthesisChoices _choices(const std::string& content) const;
     void _offer_voices(const std::vector<std::string>& labels);
     // Keeps the local provider's actions off once its engine has failed to start.
     void _apply_local_engine_lock();
-    std::optional<std::string> _create_temp_wav() const;
-    // Sends a preview ("preview") or a save ("save") to the selected provider's worker.
-    void _submit_request(const std::string& purpose, const std::string& request_id,
-                         const std::string& content, const std::string& temp_path,
-                         int google_sample_rate);
+    // Releases the window and shows what answering a request came to.
+    void _show_outcome(const Outcome& outcome);
     void _schedule_preview_cleanup(const std::string& path);
+    // The window's own temporary files: of outstanding requests and of played previews.
+    void _remove_temporary_files();
     SoundPlayer& _player();
     // User actions end quietly where they fail; nothing may escape into Qt's signal code.
     static void _run_action(const std::function<void()>& action);
@@ -153,9 +159,8 @@ class App : public QObject {
     QTimer _pump;
     std::unique_ptr<SoundPlayer> _sound_player;
     bool _local_engine_down = false;
+    // Played previews whose clean-up is still to come; closing the window removes them.
+    std::set<std::string> _previews_to_clean;
 };
-
-// The first row of AUDIO_PROFILES with this key; the first row when none has it.
-const AudioProfile& _profile_by_key(const std::string& key);
 
 }  // namespace vozelim

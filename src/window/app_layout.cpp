@@ -98,7 +98,8 @@ void App::_build_ui() {
     auto* row = add_row(grid, provider_row, 0, 0);
     auto* label = make_label(provider_row, "Fonte:");
     provider_combo = make_combo(provider_row, label, 22, false, "provider_combo");
-    provider_combo->addItems({qs(kLocalProvider), qs(kEdgeProvider), qs(kGoogleProvider)});
+    for (const Provider provider : kProviders)
+        provider_combo->addItem(qs(provider_label(provider)));
     bind_combo(provider_combo, provider_var, this);
     btn_reload_online = make_button(provider_row, "⟳ Atualizar online", "btn_reload_online");
     row->addWidget(label);
@@ -313,8 +314,7 @@ void App::_set_busy(bool busy) {
 }
 
 void App::_apply_local_engine_lock() {
-    const std::string& provider = provider_var.get();
-    if (!_local_engine_down || provider == kGoogleProvider || provider == kEdgeProvider)
+    if (!_local_engine_down || _provider() != Provider::Local)
         return;
     for (QPushButton* button :
          {btn_speak, btn_wav, btn_echolink, btn_svxlink, btn_manage, btn_reload_local}) {

@@ -1,48 +1,20 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QWidget>
-#include <algorithm>
+#include <variant>
 
 #include "common/text.h"
 #include "window/app.h"
 #include "window/bindings.h"
-#include "window/voice_labels.h"
 
 namespace vozelim {
 namespace {
 
-template <typename List>
-List voices_of(const UiEvent& event) {
-    // A list of another provider's records is a malformed event: std::get throws and the
-    // pump reports it.
-    return event.voices ? std::get<List>(*event.voices) : List{};
-}
-
-// Sorts by lower-cased name, keeping the catalogue's order among equal names, and maps
-// each label to the voice's identifier; a repeated label keeps its first place and the
-// later voice.
-template <typename Voice, typename Name, typename Label, typename Id>
-OrderedMap<std::string> sorted_voice_map(std::vector<Voice> voices, Name name, Label label, Id id) {
-    std::stable_sort(voices.begin(), voices.end(), [&](const Voice& a, const Voice& b) {
-        return name_sort_key(name(a)) < name_sort_key(name(b));
-    });
-    OrderedMap<std::string> map;
-    for (const auto& voice : voices)
-        map.insert(label(voice), id(voice));
-    return map;
-}
-
-template <typename Catalogue>
-std::vector<std::string> codes_of(const Catalogue& catalogue) {
-    std::vector<std::string> codes;
-    for (const auto& entry : catalogue)
-        codes.push_back(entry.first);
-    return codes;
-}
-
-template <typename Catalogue>
-std::string preferred_code(const Catalogue& catalogue) {
-    return catalogue.count("pt-BR") ? std::string("pt-BR") : catalogue.begin()->first;
+// The number of voices the event carried, before any grouping.
+std::size_t voice_count(const UiEvent& event) {
+    if (!event.voices)
+        return 0;
+    return std::visit([](const auto& list) { return list.size(); }, *event.voices);
 }
 
 }  // namespace
@@ -52,7 +24,8 @@ void App::_switch_provider(const std::string& provider) {
         provider_var.set(provider);
         return;
     }
-    if (provider == kGoogleProvider) {
+    const Provider selected = provider_from_label(provider);
+    if (selected == Provider::Google) {
         google_row->show();
         lang_row->show();
         btn_manage->hide();
@@ -67,7 +40,7 @@ void App::_switch_provider(const std::string& provider) {
         }
         _offer_voices({});
         voice_label_var.set("");
-    } else if (provider == kEdgeProvider) {
+    } else if (selected == Provider::Edge) {
         google_row->hide();
         lang_row->show();
         btn_manage->hide();
@@ -81,7 +54,7 @@ void App::_switch_provider(const std::string& provider) {
     } else {
         google_row->hide();
         lang_row->hide();
-        btn_manage->show();
+        btn_manage->setVisible(kLocalProviderTexts.voice_settings);
         btn_reload_local->show();
         btn_reload_online->hide();
         if (_local_engine_down) {
@@ -123,7 +96,7 @@ void App::_reload_edge_voices() {
 }
 
 void App::_reload_online_voices() {
-    if (provider_var.get() == kEdgeProvider) {
+    if (_provider() == Provider::Edge) {
         _reload_edge_voices();
     } else {
         _reload_google_voices();
@@ -131,7 +104,7 @@ void App::_reload_online_voices() {
 }
 
 void App::_apply_selected_language(const std::string& code) {
-    if (provider_var.get() == kEdgeProvider) {
+    if (_provider() == Provider::Edge) {
         _apply_edge_language(code);
     } else {
         _apply_google_language(code);
@@ -139,24 +112,14 @@ void App::_apply_selected_language(const std::string& code) {
 }
 
 void App::_apply_google_language(const std::string& code) {
-    const auto found = google_voices_by_lang.find(code);
-    google_voice_map = sorted_voice_map(
-        found == google_voices_by_lang.end() ? std::vector<GoogleVoiceInfo>{} : found->second,
-        [](const GoogleVoiceInfo& v) { return v.name; },
-        [](const GoogleVoiceInfo& v) { return v.name + " (" + v.gender + ")"; },
-        [](const GoogleVoiceInfo& v) { return v.name; });
+    google_voice_map = session.google_voices.voices_for(code);
     const auto labels = google_voice_map.keys();
     _offer_voices(labels);
     voice_label_var.set(labels.empty() ? std::string() : labels.front());
 }
 
 void App::_apply_edge_language(const std::string& code) {
-    const auto found = edge_voices_by_lang.find(code);
-    edge_voice_map = sorted_voice_map(
-        found == edge_voices_by_lang.end() ? std::vector<EdgeVoiceInfo>{} : found->second,
-        [](const EdgeVoiceInfo& v) { return v.friendly_name; },
-        [](const EdgeVoiceInfo& v) { return v.friendly_name + " (" + v.gender + ")"; },
-        [](const EdgeVoiceInfo& v) { return v.short_name; });
+    edge_voice_map = session.edge_voices.voices_for(code);
     const auto labels = edge_voice_map.keys();
     _offer_voices(labels);
     voice_label_var.set(labels.empty() ? std::string() : labels.front());
@@ -164,17 +127,19 @@ void App::_apply_edge_language(const std::string& code) {
 
 std::string App::_get_voice_id() const {
     const std::string label = trim(voice_label_var.get());
-    const std::string& provider = provider_var.get();
-    if (provider == kGoogleProvider) {
-        const auto* name = google_voice_map.find(label);
-        return name ? *name : std::string();
+    switch (_provider()) {
+        case Provider::Google: {
+            const auto* name = google_voice_map.find(label);
+            return name ? *name : std::string();
+        }
+        case Provider::Edge: {
+            const auto* short_name = edge_voice_map.find(label);
+            return short_name ? *short_name : std::string();
+        }
+        case Provider::Local:
+            break;
     }
-    if (provider == kEdgeProvider) {
-        const auto* short_name = edge_voice_map.find(label);
-        return short_name ? *short_name : std::string();
-    }
-    const auto* voice = voice_map.find(label);
-    return voice ? voice->id : std::string();
+    return session.local_voices.id_of(label);
 }
 
 std::string App::_get_language_code() const {
@@ -182,68 +147,42 @@ std::string App::_get_language_code() const {
 }
 
 void App::_on_voices(const UiEvent& event) {
-    auto voices = voices_of<std::vector<VoiceInfo>>(event);
-    std::stable_sort(voices.begin(), voices.end(), [](const VoiceInfo& a, const VoiceInfo& b) {
-        const bool a_br = _is_pt_br_voice(a);
-        const bool b_br = _is_pt_br_voice(b);
-        if (a_br != b_br)
-            return a_br;
-        return name_sort_key(a.name) < name_sort_key(b.name);
-    });
-    voice_map.clear();
-    for (const auto& voice : voices)
-        voice_map.insert(_voice_label(voice), voice);
-    const auto labels = voice_map.keys();
+    session.take_voice_list(event);
+    const auto labels = session.local_voices.labels();
     _offer_voices(labels);
-    if (labels.empty()) {
-        status_var.set("Nenhuma voz encontrada no Windows");
+    const auto selected = session.local_voices.default_label();
+    if (!selected) {
+        status_var.set(kLocalProviderTexts.no_voices_status);
         return;
     }
-    std::string selected = labels.front();
-    for (const auto& entry : voice_map) {
-        if (_is_pt_br_voice(entry.second)) {
-            selected = entry.first;
-            break;
-        }
-    }
-    voice_label_var.set(selected);
+    voice_label_var.set(*selected);
     status_var.set(std::to_string(labels.size()) + " vozes carregadas");
 }
 
 void App::_on_google_voices(const UiEvent& event) {
-    const auto voices = voices_of<std::vector<GoogleVoiceInfo>>(event);
-    std::map<std::string, std::vector<GoogleVoiceInfo>> by_lang;
-    for (const auto& voice : voices) {
-        for (const auto& code : voice.language_codes)
-            by_lang[code].push_back(voice);
-    }
-    google_voices_by_lang = std::move(by_lang);
-    set_combo_values(lang_combo, codes_of(google_voices_by_lang), language_var.get());
-    if (google_voices_by_lang.empty()) {
+    session.take_voice_list(event);
+    set_combo_values(lang_combo, session.google_voices.codes(), language_var.get());
+    const auto code = session.google_voices.preferred_code();
+    if (!code) {
         status_var.set("Nenhuma voz online encontrada");
         return;
     }
-    const std::string code = preferred_code(google_voices_by_lang);
-    language_var.set(code);
-    _apply_google_language(code);
-    status_var.set(std::to_string(voices.size()) + " vozes online carregadas");
+    language_var.set(*code);
+    _apply_google_language(*code);
+    status_var.set(std::to_string(voice_count(event)) + " vozes online carregadas");
 }
 
 void App::_on_edge_voices(const UiEvent& event) {
-    const auto voices = voices_of<std::vector<EdgeVoiceInfo>>(event);
-    std::map<std::string, std::vector<EdgeVoiceInfo>> by_lang;
-    for (const auto& voice : voices)
-        by_lang[voice.locale].push_back(voice);
-    edge_voices_by_lang = std::move(by_lang);
-    set_combo_values(lang_combo, codes_of(edge_voices_by_lang), language_var.get());
-    if (edge_voices_by_lang.empty()) {
+    session.take_voice_list(event);
+    set_combo_values(lang_combo, session.edge_voices.codes(), language_var.get());
+    const auto code = session.edge_voices.preferred_code();
+    if (!code) {
         status_var.set("Nenhuma voz online grátis encontrada");
         return;
     }
-    const std::string code = preferred_code(edge_voices_by_lang);
-    language_var.set(code);
-    _apply_edge_language(code);
-    status_var.set(std::to_string(voices.size()) + " vozes online grátis carregadas");
+    language_var.set(*code);
+    _apply_edge_language(*code);
+    status_var.set(std::to_string(voice_count(event)) + " vozes online grátis carregadas");
 }
 
 void App::_on_google_error(const UiEvent& event) {

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -322,13 +323,54 @@ TEST_F(AppCompletionTest, FailedLocalStartLocksOnlyTheLocalActions) {
     // Back on the local provider: its actions are off again, and the stopped worker is
     // not asked for voices it can no longer give.
     const std::size_t asked = local->commands.size();
-    pick(app->provider_combo, "Local (Windows)");
+    pick(app->provider_combo, kLocalProvider);
     expect_local_actions(false);
     EXPECT_EQ(app->status_var.get(), "Falha ao iniciar TTS");
     EXPECT_EQ(local->commands.size(), asked);
     deliver(error_for(std::nullopt, std::string("Edge fora do ar")));
     expect_local_actions(false);
     EXPECT_TRUE(app->provider_combo->isEnabled());
+}
+
+TEST_F(AppCompletionTest, FatalEndsEveryPendingLocalRequest) {
+    const auto [save_id, save] = request(app->btn_wav, local);
+    app->_set_busy(false);
+    const auto [preview_id, preview] = request(app->btn_speak, local);
+    app->_set_busy(false);
+    use_edge();
+    const auto [edge_id, edge_temp] = request(app->btn_speak, edge);
+
+    deliver(fatal("espeak-ng ausente"));
+    EXPECT_EQ(app->_pending_saves.count(save_id), 0u);
+    EXPECT_EQ(app->_pending_previews.count(preview_id), 0u);
+    EXPECT_FALSE(exists(save));
+    EXPECT_FALSE(exists(preview));
+
+    // The online request goes on and is answered as usual.
+    EXPECT_EQ(app->_pending_previews.count(edge_id), 1u);
+    write_test_wav(edge_temp, 24000, 10);
+    deliver(saved(edge_id, true, edge_temp));
+    EXPECT_EQ(app->status_var.get(), "OK");
+    EXPECT_EQ(last_played(), edge_temp);
+}
+
+TEST_F(AppCompletionTest, ClosingRemovesTheFilesOfPendingRequestsAndOfPlayedPreviews) {
+    const auto [played_id, played] = request(app->btn_speak, local);
+    write_test_wav(played, 22050, 10);
+    deliver(saved(played_id, true, played));
+    ASSERT_EQ(last_played(), played);
+    const auto [save_id, save] = request(app->btn_wav, local);
+    app->_set_busy(false);
+    const auto [preview_id, preview] = request(app->btn_speak, local);
+    const std::string stray = QDir(tmp->path()).filePath("outro.wav").toStdString();
+    write_test_wav(stray, 8000, 10);
+    ASSERT_EQ(temp_files().size(), 4u);
+
+    root->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(root.isNull());
+    // Only the file that was never the window's stays.
+    EXPECT_THAT(temp_files(), ElementsAre("outro.wav"));
 }
 
 }  // namespace

@@ -159,9 +159,10 @@ TEST_F(AppRequestsTest, SaveUsesTheProfileOfTheList) {
     const std::string id = payload_text(command.payload, "request_id");
     ASSERT_EQ(app->_pending_saves.count(id), 1u);
     const PendingSave& save = app->_pending_saves.at(id);
-    EXPECT_EQ(save.dest_path, out_path("aviso.wav"));
-    EXPECT_EQ(save.target_rate, 16000);
-    EXPECT_FALSE(save.normalize);
+    ASSERT_EQ(save.targets.size(), 1u);
+    EXPECT_EQ(save.targets[0].dest_path, out_path("aviso.wav"));
+    EXPECT_EQ(save.targets[0].target_rate, 16000);
+    EXPECT_FALSE(save.targets[0].options.normalize);
     EXPECT_EQ(save.temp_path, payload_text(command.payload, "temp_path"));
     EXPECT_EQ(app->status_var.get(), "Gerando (SVXLink (16000 Hz))...");
     EXPECT_FALSE(app->provider_combo->isEnabled());
@@ -200,31 +201,16 @@ TEST_F(AppRequestsTest, PresetsUseTheStemOfTheFileName) {
         click(app->*(c.button));
         const std::string id = payload_text(local->commands.back().payload, "request_id");
         ASSERT_EQ(app->_pending_saves.count(id), 1u);
-        EXPECT_EQ(app->_pending_saves.at(id).dest_path, out_path(c.dest)) << c.filename;
-        EXPECT_EQ(app->_pending_saves.at(id).target_rate, c.rate);
+        EXPECT_EQ(app->_pending_saves.at(id).targets.at(0).dest_path, out_path(c.dest))
+            << c.filename;
+        EXPECT_EQ(app->_pending_saves.at(id).targets.at(0).target_rate, c.rate);
         app->_set_busy(false);
     }
     EXPECT_EQ(app->status_var.get(), "Gerando (EchoLink (8000 Hz))...");
     // "💾 Gerar WAV" keeps another extension and adds ".wav".
     click(app->btn_wav);
     const std::string id = payload_text(local->commands.back().payload, "request_id");
-    EXPECT_EQ(app->_pending_saves.at(id).dest_path, out_path("aviso.mp3.wav"));
-}
-
-TEST_F(AppRequestsTest, DestinationPathFollowsThePlatformRules) {
-    const std::string folder = out->path().toStdString();
-    app->out_dir_var.set("  " + folder + "  ");
-    EXPECT_EQ(app->_build_dest_path("aviso"), out_path("aviso.wav"));
-    EXPECT_EQ(app->_build_dest_path("Aviso.WAV"), out_path("Aviso.WAV"));
-    EXPECT_EQ(app->_build_dest_path("aviso.mp3"), out_path("aviso.mp3.wav"));
-    EXPECT_EQ(app->_build_dest_path("  "), out_path("tts.wav"));
-    EXPECT_EQ(app->_build_dest_path(" sub/dir/a.wav "), out_path("sub/dir/a.wav"));
-    EXPECT_EQ(app->_build_dest_path("/abs/x.wav"), "/abs/x.wav");
-    EXPECT_EQ(app->_build_dest_path("sub//./b/../c"), out_path("sub/c.wav"));
-    EXPECT_EQ(app->_build_dest_path("../x"),
-              QDir::cleanPath(out->path() + "/../x.wav").toStdString());
-    app->out_dir_var.set(" ");
-    EXPECT_EQ(app->_build_dest_path("a.wav"), QDir::current().filePath("a.wav").toStdString());
+    EXPECT_EQ(app->_pending_saves.at(id).targets.at(0).dest_path, out_path("aviso.mp3.wav"));
 }
 
 TEST_F(AppRequestsTest, TemporaryFileThatCannotBeCreatedLeavesEverythingAsItWas) {

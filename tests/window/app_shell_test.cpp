@@ -82,11 +82,11 @@ TEST_F(AppShellTest, StartsInTheLocalLayoutAskingForTheLocalVoices) {
     EXPECT_TRUE(app->google_row->isHidden());
     EXPECT_TRUE(app->lang_row->isHidden());
     EXPECT_TRUE(app->btn_reload_online->isHidden());
-    EXPECT_FALSE(app->btn_manage->isHidden());
+    EXPECT_EQ(!app->btn_manage->isHidden(), kLocalProviderTexts.voice_settings);
     EXPECT_FALSE(app->btn_reload_local->isHidden());
 
-    EXPECT_EQ(app->provider_var.get(), "Local (Windows)");
-    EXPECT_EQ(app->provider_combo->currentText().toStdString(), "Local (Windows)");
+    EXPECT_EQ(app->provider_var.get(), kLocalProvider);
+    EXPECT_EQ(app->provider_combo->currentText().toStdString(), kLocalProvider);
     EXPECT_EQ(app->profile_label_var.get(), "Normal (22050 Hz)");
     EXPECT_EQ(app->profile_combo->currentText().toStdString(), "Normal (22050 Hz)");
     EXPECT_EQ(app->rate_var.get(), 180.0);
@@ -150,7 +150,7 @@ TEST_F(AppShellTest, RowsShowTheirTextsInOrder) {
     for (int i = 0; i < app->provider_combo->count(); ++i)
         providers << app->provider_combo->itemText(i);
     EXPECT_EQ(providers,
-              QStringList({"Local (Windows)", "Edge (Online Gratuito)", "Google (Online)"}));
+              QStringList({kLocalProvider, "Edge (Online Gratuito)", "Google (Online)"}));
     QStringList profiles;
     for (int i = 0; i < app->profile_combo->count(); ++i)
         profiles << app->profile_combo->itemText(i);

@@ -49,7 +49,8 @@ class AppVoicesTest : public AppFixture {
         EXPECT_EQ(!app->google_row->isHidden(), google_row);
         EXPECT_EQ(!app->lang_row->isHidden(), lang_row);
         EXPECT_EQ(!app->btn_reload_online->isHidden(), reload_online);
-        EXPECT_EQ(!app->btn_manage->isHidden(), local_buttons);
+        EXPECT_EQ(!app->btn_manage->isHidden(),
+                  local_buttons && kLocalProviderTexts.voice_settings);
         EXPECT_EQ(!app->btn_reload_local->isHidden(), local_buttons);
     }
 };
@@ -78,7 +79,7 @@ TEST_F(AppVoicesTest, LoadedGoogleCatalogueIsNotAskedForAgain) {
     app->google_key_var.set("k");
     pick(app->provider_combo, "Google (Online)");
     deliver(google_voices(kGoogleCatalogue));
-    pick(app->provider_combo, "Local (Windows)");
+    pick(app->provider_combo, kLocalProvider);
     deliver(local_voices({{"v", "Ana", "", {}}}));
     app->status_var.set("antes");
     pick(app->provider_combo, "Google (Online)");
@@ -102,7 +103,7 @@ TEST_F(AppVoicesTest, EdgeLoadsOnceAndAgainAfterAnEmptyList) {
     EXPECT_THAT(edge->names(), ElementsAre("voices", "voices"));
 
     deliver(edge_voices(kEdgeCatalogue));
-    pick(app->provider_combo, "Local (Windows)");
+    pick(app->provider_combo, kLocalProvider);
     pick(app->provider_combo, "Edge (Online Gratuito)");
     EXPECT_EQ(edge->names().size(), 2u);
     EXPECT_EQ(app->status_var.get(), "Carregando vozes online grátis...");
@@ -112,13 +113,13 @@ TEST_F(AppVoicesTest, EdgeLoadsOnceAndAgainAfterAnEmptyList) {
 TEST_F(AppVoicesTest, LocalAlwaysAsksAgainAndKeepsItsListUntilTheAnswer) {
     deliver(local_voices({{"v", "Ana", "", {}}}));
     pick(app->provider_combo, "Edge (Online Gratuito)");
-    pick(app->provider_combo, "Local (Windows)");
+    pick(app->provider_combo, kLocalProvider);
     expect_layout(false, false, false, true);
     EXPECT_THAT(local->names(), ElementsAre("voices", "voices"));
     EXPECT_EQ(app->status_var.get(), "Carregando vozes...");
     // Edge emptied the list; the local switch leaves it to the coming answer.
     EXPECT_EQ(app->voice_combo->count(), 0);
-    pick(app->provider_combo, "Local (Windows)");
+    pick(app->provider_combo, kLocalProvider);
     EXPECT_EQ(local->names().size(), 3u);
 }
 
@@ -155,11 +156,11 @@ TEST_F(AppVoicesTest, RepeatedLocalLabelsLeaveOneEntryWithTheLaterVoice) {
 TEST_F(AppVoicesTest, EmptyLocalListKeepsTheSelectionText) {
     deliver(local_voices({{"z", "Zélia", "", {"pt-BR"}}}));
     deliver(local_voices({}));
-    EXPECT_EQ(app->status_var.get(), "Nenhuma voz encontrada no Windows");
+    EXPECT_EQ(app->status_var.get(), kLocalProviderTexts.no_voices_status);
     EXPECT_EQ(app->voice_label_var.get(), "Zélia [pt-BR]");
     EXPECT_EQ(app->voice_combo->count(), 0);
     deliver(make_event("voices"));  // no list at all counts as empty
-    EXPECT_EQ(app->status_var.get(), "Nenhuma voz encontrada no Windows");
+    EXPECT_EQ(app->status_var.get(), kLocalProviderTexts.no_voices_status);
 }
 
 TEST_F(AppVoicesTest, GoogleCatalogueIsGroupedByLanguageWithPortugueseSelected) {
@@ -285,7 +286,7 @@ TEST_F(AppVoicesTest, ReloadButtonsAskTheRightWorker) {
     click(app->btn_reload_online);
     EXPECT_THAT(google->names(), ElementsAre("voices", "voices", "voices"));
 
-    pick(app->provider_combo, "Local (Windows)");
+    pick(app->provider_combo, kLocalProvider);
     app->status_var.set("x");
     click(app->btn_reload_local);
     EXPECT_EQ(app->status_var.get(), "Carregando vozes...");

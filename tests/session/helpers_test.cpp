@@ -1,11 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "window/edge_prosody.h"
-#include "window/file_names.h"
-#include "window/observable.h"
-#include "window/ordered_map.h"
-#include "window/voice_labels.h"
+#include "session/edge_prosody.h"
+#include "session/file_names.h"
+#include "session/ordered_map.h"
+#include "session/voice_labels.h"
 
 namespace vozelim {
 namespace {
@@ -92,15 +91,6 @@ TEST(OrderedMapTest, KeepsFirstPlaceAndLastValue) {
     EXPECT_THAT(map.keys(), ::testing::ElementsAre("b", "a"));
     EXPECT_EQ(*map.find("b"), 3);
     EXPECT_EQ(map.find("c"), nullptr);
-}
-
-TEST(ObservableTest, ObserversRunAfterEveryWriteAlsoOfAnUnchangedValue) {
-    Observable<std::string> var{"x"};
-    std::vector<std::string> seen;
-    var.observe([&] { seen.push_back(var.get()); });
-    var.set("y");
-    var.set("y");
-    EXPECT_THAT(seen, ::testing::ElementsAre("y", "y"));
 }
 
 }  // namespace

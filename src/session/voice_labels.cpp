@@ -1,4 +1,4 @@
-#include "window/voice_labels.h"
+#include "session/voice_labels.h"
 
 #include <QString>
 #include <array>

@@ -1,4 +1,4 @@
-#include "window/edge_prosody.h"
+#include "session/edge_prosody.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "window/file_names.h"
+#include "session/file_names.h"
 
 #include <QDir>
 #include <QFileInfo>

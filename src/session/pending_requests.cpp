@@ -1,0 +1,218 @@
+#include "session/pending_requests.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QUuid>
+#include <algorithm>
+#include <exception>
+
+#include "audio/wav_convert.h"
+
+namespace vozelim {
+
+std::optional<std::string> create_temp_wav() {
+    // Created exclusively under a fresh name and kept: the worker writes into it.
+    // An unusable TMPDIR gives an empty path, which must not become the root folder.
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty())
+        return std::nullopt;
+    QTemporaryFile file(folder + QStringLiteral("/vozelim_XXXXXX.wav"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return std::nullopt;
+    const QString path = file.fileName();
+    file.close();
+    return QDir::toNativeSeparators(path).toStdString();
+}
+
+std::string new_request_id() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+}
+
+bool file_exists(const std::string& path) {
+    return !path.empty() && QFileInfo::exists(QString::fromStdString(path));
+}
+
+void remove_file_quietly(const std::string& path) {
+    if (file_exists(path))
+        QFile::remove(QString::fromStdString(path));
+}
+
+std::optional<std::string> PendingRequests::submit_preview(CommandSink& sink,
+                                                           const SynthesisChoices& choices) {
+    const auto temp_path = create_temp_wav();
+    if (!temp_path)
+        return std::nullopt;
+    const std::string request_id = new_request_id();
+    _previews[request_id] = PendingPreview{*temp_path, choices.provider};
+    _send(sink, build_command(choices, Purpose::Preview, request_id, *temp_path));
+    return request_id;
+}
+
+std::optional<std::string> PendingRequests::submit_save(CommandSink& sink,
+                                                        const SynthesisChoices& choices,
+                                                        std::vector<SaveTarget> targets) {
+    const auto temp_path = create_temp_wav();
+    if (!temp_path)
+        return std::nullopt;
+    int google_rate = 0;
+    for (const auto& target : targets)
+        google_rate = std::max(google_rate, target.target_rate);
+    const std::string request_id = new_request_id();
+    _saves[request_id] = PendingSave{std::move(targets), *temp_path, choices.provider};
+    _send(sink, build_command(choices, Purpose::Save, request_id, *temp_path, google_rate));
+    return request_id;
+}
+
+void PendingRequests::_send(CommandSink& sink, WorkerCommand command) {
+    const std::string request_id = payload_text(command.payload, "request_id");
+    try {
+        sink.submit(std::move(command.cmd), std::move(command.payload));
+    } catch (...) {
+        // Nothing will answer a command that never left: its record and file go.
+        _forget(request_id);
+        throw;
+    }
+}
+
+void PendingRequests::_forget(const std::string& request_id) {
+    if (const auto save = _saves.find(request_id); save != _saves.end()) {
+        remove_file_quietly(save->second.temp_path);
+        _saves.erase(save);
+    }
+    if (const auto preview = _previews.find(request_id); preview != _previews.end()) {
+        remove_file_quietly(preview->second.temp_path);
+        _previews.erase(preview);
+    }
+}
+
+std::optional<Outcome> PendingRequests::complete(const UiEvent& event) {
+    const std::string& type = event.type;
+    const auto take = [&event](auto& records) {
+        using Record = typename std::decay_t<decltype(records)>::mapped_type;
+        std::optional<Record> record;
+        if (event.request_id) {
+            const auto found = records.find(*event.request_id);
+            if (found != records.end()) {
+                record = std::move(found->second);
+                records.erase(found);
+            }
+        }
+        return record;
+    };
+
+    Outcome outcome;
+    if (type == "google_preview") {
+        // `ok` is not looked at: the file tells.
+        const auto preview = take(_previews);
+        if (!preview)
+            return outcome;
+        outcome.matched = true;
+        const std::string temp_path = event.temp_path.value_or("");
+        if (!file_exists(temp_path)) {
+            outcome.failed = true;
+            return outcome;
+        }
+        outcome.play_path = temp_path;
+        outcome.status = "OK";
+        return outcome;
+    }
+
+    if (type == "saved") {
+        const bool ok = event.ok.value_or(false);
+        if (const auto preview = take(_previews)) {
+            outcome.matched = true;
+            if (!ok) {
+                // A refused request's file would otherwise stay in the temporary folder.
+                remove_file_quietly(preview->temp_path);
+                outcome.failed = true;
+                outcome.status = event.error.value_or("Falha ao gerar áudio");
+                return outcome;
+            }
+            outcome.play_path = event.temp_path.value_or("");
+            outcome.status = "OK";
+            return outcome;
+        }
+        const auto save = take(_saves);
+        if (!save) {
+            outcome.status = "OK";
+            return outcome;
+        }
+        if (!ok) {
+            remove_file_quietly(save->temp_path);
+            outcome.matched = true;
+            outcome.failed = true;
+            outcome.status = event.error.value_or("Falha ao gerar WAV");
+            return outcome;
+        }
+        return _finish_save(*save, event);
+    }
+
+    if (type == "error") {
+        if (const auto save = take(_saves)) {
+            outcome.matched = true;
+            remove_file_quietly(save->temp_path);
+        }
+        if (const auto preview = take(_previews)) {
+            outcome.matched = true;
+            remove_file_quietly(preview->temp_path);
+        }
+        outcome.failed = true;
+        outcome.status = event.error.value_or("Erro");
+        return outcome;
+    }
+    return std::nullopt;
+}
+
+Outcome PendingRequests::_finish_save(const PendingSave& save, const UiEvent& event) const {
+    Outcome outcome;
+    outcome.matched = true;
+    // The worker answers with the file it wrote, which is the one to convert and remove.
+    const std::string temp_path = event.temp_path.value_or("");
+    std::string done;
+    try {
+        for (const auto& target : save.targets) {
+            convert_wav_pcm16_mono(temp_path, target.dest_path, target.target_rate,
+                                   target.options.normalize);
+            outcome.written.push_back(target.dest_path);
+            done += (done.empty() ? "" : ", ") + target.dest_path;
+        }
+        outcome.status = "Gerado: " + done;
+    } catch (const std::exception& e) {
+        outcome.failed = true;
+        outcome.status = std::string("Falha ao converter: ") + e.what();
+    } catch (...) {
+        outcome.failed = true;
+        outcome.status = "Falha ao converter: ";
+    }
+    remove_file_quietly(temp_path);
+    return outcome;
+}
+
+void PendingRequests::discard_all() {
+    for (const auto& entry : _saves)
+        remove_file_quietly(entry.second.temp_path);
+    for (const auto& entry : _previews)
+        remove_file_quietly(entry.second.temp_path);
+    _saves.clear();
+    _previews.clear();
+}
+
+void PendingRequests::discard(Provider provider) {
+    const auto drop = [provider](auto& records) {
+        for (auto it = records.begin(); it != records.end();) {
+            if (it->second.provider == provider) {
+                remove_file_quietly(it->second.temp_path);
+                it = records.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    };
+    drop(_saves);
+    drop(_previews);
+}
+
+}  // namespace vozelim

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engines/ui_event.h"
+#include "engines/worker.h"
+#include "session/provider.h"
+#include "session/request_builder.h"
+
+namespace vozelim {
+
+// How one destination file is finished after the profile conversion. Further steps that a
+// front end offers (trimming silence, padding) belong here.
+struct SaveOptions {
+    bool normalize = true;
+};
+
+// One file a save writes: the synthesis is converted to `target_rate` into `dest_path`.
+struct SaveTarget {
+    std::string dest_path;
+    int target_rate = 0;
+    SaveOptions options;
+};
+
+// An outstanding save, keyed by request id: one synthesis into `temp_path`, finished into
+// every target in order.
+struct PendingSave {
+    std::vector<SaveTarget> targets;
+    std::string temp_path;
+    Provider provider = Provider::Local;
+};
+
+// An outstanding preview, keyed by request id.
+struct PendingPreview {
+    std::string temp_path;
+    Provider provider = Provider::Local;
+};
+
+// What answering a request came to, for the front end to show.
+struct Outcome {
+    // Whether the event answered a recorded request.
+    bool matched = false;
+    // Whether the request failed (refused, failed or not converted).
+    bool failed = false;
+    // The status text; nothing when the status line keeps its text.
+    std::optional<std::string> status;
+    // A preview to play (and to remove later); empty when there is none. The file may
+    // have vanished meanwhile.
+    std::string play_path;
+    // The destination files written, in target order.
+    std::vector<std::string> written;
+};
+
+// The outstanding previews and saves, and the temporary files they own.
+class PendingRequests {
+  public:
+    PendingRequests() = default;
+    PendingRequests(const PendingRequests&) = delete;
+    PendingRequests& operator=(const PendingRequests&) = delete;
+
+    // Creates the temporary WAV, records the request and submits its command to `sink`
+    // (the worker of `choices.provider`). Returns the request id, or nothing when no
+    // temporary file could be made (then nothing is recorded or sent).
+    std::optional<std::string> submit_preview(CommandSink& sink, const SynthesisChoices& choices);
+    // As submit_preview, for a save into each of `targets` (at least one). Google is asked
+    // for the highest target rate.
+    std::optional<std::string> submit_save(CommandSink& sink, const SynthesisChoices& choices,
+                                           std::vector<SaveTarget> targets);
+
+    // Answers a request from a "saved", "google_preview" or "error" event: takes its record
+    // out, converts a save into its targets (convert_wav_pcm16_mono), removes temporary
+    // files. Nothing for events of other types. Every answer releases a busy front end.
+    std::optional<Outcome> complete(const UiEvent& event);
+
+    // Forgets every outstanding request and removes its temporary file (closing down).
+    void discard_all();
+    // The same for the requests sent to one provider (its worker has stopped).
+    void discard(Provider provider);
+
+    const std::map<std::string, PendingSave>& saves() const { return _saves; }
+    const std::map<std::string, PendingPreview>& previews() const { return _previews; }
+    bool empty() const { return _saves.empty() && _previews.empty(); }
+
+  private:
+    void _send(CommandSink& sink, WorkerCommand command);
+    void _forget(const std::string& request_id);
+    Outcome _finish_save(const PendingSave& save, const UiEvent& event) const;
+
+    std::map<std::string, PendingSave> _saves;
+    std::map<std::string, PendingPreview> _previews;
+};
+
+// A new, empty, uniquely named ".wav" file in the system's temporary folder, closed and
+// kept; nothing when none can be made (also when the temporary folder is unusable).
+std::optional<std::string> create_temp_wav();
+
+// The 36-character text form of a new random UUID.
+std::string new_request_id();
+
+// Removes a file if it is there; a failure is of no concern to clean-up.
+void remove_file_quietly(const std::string& path);
+
+bool file_exists(const std::string& path);
+
+}  // namespace vozelim

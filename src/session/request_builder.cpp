@@ -1,0 +1,77 @@
+#include "session/request_builder.h"
+
+#include <QDir>
+#include <QString>
+
+#include "common/text.h"
+#include "session/edge_prosody.h"
+#include "session/file_names.h"
+
+namespace vozelim {
+
+WorkerCommand build_command(const SynthesisChoices& choices, Purpose purpose,
+                            const std::string& request_id, const std::string& temp_path,
+                            int google_sample_rate) {
+    switch (choices.provider) {
+        case Provider::Google:
+            return {"synthesize",
+                    {{"purpose", std::string(purpose == Purpose::Preview ? "preview" : "save")},
+                     {"request_id", request_id},
+                     {"api_key", choices.api_key},
+                     {"text", choices.text},
+                     {"voice_name", choices.voice_id},
+                     {"language_code", choices.language_code},
+                     {"sample_rate",
+                      static_cast<long long>(purpose == Purpose::Preview ? kGooglePreviewRate
+                                                                         : google_sample_rate)},
+                     {"temp_path", temp_path}}};
+        case Provider::Edge:
+            return {"synthesize",
+                    {{"request_id", request_id},
+                     {"text", choices.text},
+                     {"voice_id", choices.voice_id},
+                     {"rate", _edge_percent_from_rate(static_cast<double>(choices.rate))},
+                     {"volume", _edge_percent_from_volume(choices.volume)},
+                     {"temp_path", temp_path}}};
+        case Provider::Local:
+            break;
+    }
+    return {"save",
+            {{"request_id", request_id},
+             {"text", choices.text},
+             {"temp_path", temp_path},
+             {"voice_id", choices.voice_id},
+             {"rate", choices.rate},
+             {"volume", choices.volume}}};
+}
+
+const AudioProfile& _profile_by_key(const std::string& key) {
+    for (const auto& profile : AUDIO_PROFILES) {
+        if (profile.key == key)
+            return profile;
+    }
+    return AUDIO_PROFILES[0];
+}
+
+std::string build_dest_path(const std::string& folder_text, const std::string& filename) {
+    std::string folder = trim(folder_text);
+    if (folder.empty())
+        folder = QDir::currentPath().toStdString();
+    QString name = QString::fromStdString(trim(filename));
+    if (name.isEmpty())
+        name = QStringLiteral("tts.wav");
+    if (!name.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive))
+        name += QStringLiteral(".wav");
+    // filePath keeps an absolute name as it is and puts a relative one below the folder.
+    const QString joined = QDir(QString::fromStdString(folder)).filePath(name);
+    return QDir::toNativeSeparators(QDir::cleanPath(joined)).toStdString();
+}
+
+std::string preset_file_name(const std::string& filename, const std::string& key) {
+    std::string name = trim(filename);
+    if (name.empty())
+        name = "tts.wav";
+    return file_stem(name) + "_" + key + ".wav";
+}
+
+}  // namespace vozelim

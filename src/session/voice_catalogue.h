@@ -1,0 +1,85 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/voice_info.h"
+#include "session/ordered_map.h"
+
+namespace vozelim {
+
+// One voice as a front end lists it: the identifier a request takes, the label the window
+// shows, and the voice's language codes.
+struct VoiceEntry {
+    std::string id;
+    std::string label;
+    std::vector<std::string> languages;
+
+    bool operator==(const VoiceEntry& o) const {
+        return id == o.id && label == o.label && languages == o.languages;
+    }
+};
+
+// The local engine's voices, as the last "voices" event gave them.
+class LocalVoiceCatalogue {
+  public:
+    // Replaces the catalogue: Brazilian Portuguese voices first, then the others, each
+    // group by lower-cased name (equal names keep their order). A repeated label keeps the
+    // place of the first voice and holds the later one.
+    void replace(std::vector<VoiceInfo> voices);
+
+    // Label → voice, in list order.
+    const OrderedMap<VoiceInfo>& by_label() const { return _by_label; }
+    std::vector<std::string> labels() const { return _by_label.keys(); }
+    bool empty() const { return _by_label.empty(); }
+    // The first Brazilian Portuguese voice's label, else the first label; nothing when
+    // the catalogue is empty.
+    std::optional<std::string> default_label() const;
+    // The voice id of a label as listed; "" when no voice has that label.
+    std::string id_of(const std::string& label) const;
+    // Every voice in list order.
+    std::vector<VoiceEntry> entries() const;
+
+  private:
+    OrderedMap<VoiceInfo> _by_label;
+};
+
+// An online provider's voices grouped by language code, as its last voice list gave them.
+// Instantiated for GoogleVoiceInfo (grouped by each of its language codes, so a voice can
+// be in several groups) and EdgeVoiceInfo (grouped by its locale).
+template <typename Voice>
+class OnlineVoiceCatalogue {
+  public:
+    using ByLanguage = std::map<std::string, std::vector<Voice>>;
+
+    // Replaces the catalogue as a whole; an empty list leaves it empty.
+    void replace(const std::vector<Voice>& voices);
+
+    const ByLanguage& by_language() const { return _by_language; }
+    bool empty() const { return _by_language.empty(); }
+    // The language codes in plain character order.
+    std::vector<std::string> codes() const;
+    // "pt-BR" when present, else the first code; nothing when the catalogue is empty.
+    std::optional<std::string> preferred_code() const;
+    // Label "{name} ({gender})" → identifier for one language, sorted by lower-cased name
+    // (equal names keep their order; a repeated label keeps its first place and holds the
+    // later voice). Empty for a code the catalogue lacks.
+    OrderedMap<std::string> voices_for(const std::string& code) const;
+    // The voices of one language in that order.
+    std::vector<VoiceEntry> entries(const std::string& code) const;
+    // Every voice once, language by language in code order and in list order within each.
+    std::vector<VoiceEntry> entries() const;
+
+  private:
+    ByLanguage _by_language;
+};
+
+using GoogleVoiceCatalogue = OnlineVoiceCatalogue<GoogleVoiceInfo>;
+using EdgeVoiceCatalogue = OnlineVoiceCatalogue<EdgeVoiceInfo>;
+
+extern template class OnlineVoiceCatalogue<GoogleVoiceInfo>;
+extern template class OnlineVoiceCatalogue<EdgeVoiceInfo>;
+
+}  // namespace vozelim

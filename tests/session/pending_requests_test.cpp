@@ -1,0 +1,211 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "session/pending_requests.h"
+#include "support/fake_worker.h"
+#include "support/wav_builder.h"
+
+namespace vozelim {
+namespace {
+
+using test::FakeWorker;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+bool exists(const std::string& path) {
+    return QFileInfo::exists(QString::fromStdString(path));
+}
+
+// A 16-bit mono WAV of `frames` samples at `rate` Hz.
+void write_source(const std::string& path, int rate, int frames) {
+    test::Bytes data;
+    for (int i = 0; i < frames; ++i)
+        test::append_le(data, static_cast<std::uint16_t>((i % 50) * 200 - 5000), 2);
+    const test::Bytes bytes = test::pcm_wav(1, 2, rate, data);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+// The rate field of a WAV file's header.
+std::uint32_t rate_of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    if (bytes.size() < 28)
+        return 0;
+    return bytes[24] | bytes[25] << 8 | bytes[26] << 16 |
+           static_cast<std::uint32_t>(bytes[27]) << 24;
+}
+
+UiEvent answer(const std::string& type, const std::string& id, const std::string& temp) {
+    UiEvent event;
+    event.type = type;
+    event.request_id = id;
+    event.ok = true;
+    event.temp_path = temp;
+    return event;
+}
+
+// Requests made with the temporary folder pointed at a folder of the test's own.
+class PendingRequestsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid() && out.isValid());
+        saved_tmpdir = qgetenv("TMPDIR");
+        qputenv("TMPDIR", tmp.path().toUtf8());
+        choices.text = "Olá";
+    }
+    void TearDown() override {
+        if (saved_tmpdir.isNull()) {
+            qunsetenv("TMPDIR");
+        } else {
+            qputenv("TMPDIR", saved_tmpdir);
+        }
+    }
+
+    std::string out_path(const char* name) const {
+        return QDir::toNativeSeparators(QDir(out.path()).filePath(name)).toStdString();
+    }
+    std::vector<std::string> temp_files() const {
+        std::vector<std::string> names;
+        for (const QString& name : QDir(tmp.path()).entryList(QDir::Files))
+            names.push_back(name.toStdString());
+        return names;
+    }
+    std::string temp_of(const FakeWorker& sink) const {
+        return payload_text(sink.commands.back().payload, "temp_path");
+    }
+
+    QTemporaryDir tmp;
+    QTemporaryDir out;
+    QByteArray saved_tmpdir;
+    PendingRequests requests;
+    SynthesisChoices choices;
+};
+
+TEST_F(PendingRequestsTest, OneSynthesisIsFinishedIntoEveryTarget) {
+    FakeWorker google;
+    choices.provider = Provider::Google;
+    SaveTarget echolink{out_path("a_echolink.wav"), 8000, {}};
+    SaveTarget svxlink{out_path("sub/a_svxlink.wav"), 16000, {}};
+    svxlink.options.normalize = false;
+    const auto id = requests.submit_save(google, choices, {echolink, svxlink});
+    ASSERT_TRUE(id);
+    ASSERT_EQ(google.commands.size(), 1u);
+    // Google is asked once, at the highest rate, so that neither file is upsampled.
+    EXPECT_EQ(payload_whole_number(google.commands[0].payload, "sample_rate"), 16000);
+    EXPECT_EQ(payload_text(google.commands[0].payload, "purpose"), "save");
+    const std::string temp = temp_of(google);
+    EXPECT_EQ(requests.saves().at(*id).provider, Provider::Google);
+
+    write_source(temp, 16000, 1600);
+    const auto outcome = requests.complete(answer("saved", *id, temp));
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->matched);
+    EXPECT_FALSE(outcome->failed);
+    EXPECT_THAT(outcome->written, ElementsAre(echolink.dest_path, svxlink.dest_path));
+    EXPECT_EQ(outcome->status, "Gerado: " + echolink.dest_path + ", " + svxlink.dest_path);
+    EXPECT_EQ(outcome->play_path, "");
+    EXPECT_EQ(rate_of(echolink.dest_path), 8000u);
+    EXPECT_EQ(rate_of(svxlink.dest_path), 16000u);
+    EXPECT_THAT(temp_files(), IsEmpty());
+    EXPECT_TRUE(requests.empty());
+}
+
+TEST_F(PendingRequestsTest, AFailedConversionStopsAtThatTargetAndRemovesTheTemporaryFile) {
+    FakeWorker local;
+    const std::string blocked = out_path("arquivo");
+    QFile(QString::fromStdString(blocked)).open(QIODevice::WriteOnly);  // a file, not a folder
+    const auto id = requests.submit_save(local, choices,
+                                         {{out_path("bom.wav"), 8000, {}},
+                                          {blocked + "/ruim.wav", 8000, {}},
+                                          {out_path("depois.wav"), 8000, {}}});
+    ASSERT_TRUE(id);
+    const std::string temp = temp_of(local);
+    write_source(temp, 22050, 100);
+    const auto outcome = requests.complete(answer("saved", *id, temp));
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->failed);
+    EXPECT_THAT(outcome->status.value_or(""), StartsWith("Falha ao converter: "));
+    EXPECT_THAT(outcome->written, ElementsAre(out_path("bom.wav")));
+    EXPECT_FALSE(exists(out_path("depois.wav")));
+    EXPECT_THAT(temp_files(), IsEmpty());
+}
+
+TEST_F(PendingRequestsTest, AnswersTellWhatToShowAndOtherEventsAreNotAnswers) {
+    FakeWorker edge;
+    choices.provider = Provider::Edge;
+    const auto preview = requests.submit_preview(edge, choices);
+    ASSERT_TRUE(preview);
+    const std::string temp = temp_of(edge);
+    auto played = requests.complete(answer("saved", *preview, temp));
+    ASSERT_TRUE(played);
+    EXPECT_EQ(played->play_path, temp);
+    EXPECT_EQ(played->status, "OK");
+    EXPECT_TRUE(exists(temp));  // the front end removes a played preview later
+
+    const auto refused = requests.submit_preview(edge, choices);
+    UiEvent error = answer("error", *refused, "");
+    error.error = "Falha da rede";
+    const auto failed = requests.complete(error);
+    EXPECT_TRUE(failed->matched && failed->failed);
+    EXPECT_EQ(failed->status, "Falha da rede");
+    EXPECT_FALSE(exists(temp_of(edge)));
+
+    const auto stray = requests.complete(answer("saved", "desconhecido", temp));
+    EXPECT_FALSE(stray->matched);
+    EXPECT_EQ(stray->status, "OK");
+    EXPECT_EQ(requests.complete(answer("voices", "x", "")), std::nullopt);
+}
+
+TEST_F(PendingRequestsTest, DiscardingRemovesRecordsAndTheirTemporaryFiles) {
+    FakeWorker local;
+    FakeWorker edge;
+    const auto local_save = requests.submit_save(local, choices, {{out_path("a.wav"), 8000, {}}});
+    const auto local_preview = requests.submit_preview(local, choices);
+    choices.provider = Provider::Edge;
+    const auto edge_preview = requests.submit_preview(edge, choices);
+    ASSERT_TRUE(local_save && local_preview && edge_preview);
+    const std::string edge_temp = temp_of(edge);
+    EXPECT_EQ(temp_files().size(), 3u);
+
+    requests.discard(Provider::Local);
+    EXPECT_TRUE(requests.saves().empty());
+    EXPECT_THAT(requests.previews().size(), 1u);
+    EXPECT_EQ(requests.previews().count(*edge_preview), 1u);
+    EXPECT_EQ(temp_files().size(), 1u);
+    EXPECT_TRUE(exists(edge_temp));
+
+    requests.discard_all();
+    EXPECT_TRUE(requests.empty());
+    EXPECT_THAT(temp_files(), IsEmpty());
+}
+
+TEST_F(PendingRequestsTest, ACommandThatCannotBeSentLeavesNoRecordOrFile) {
+    FakeWorker broken;
+    broken.fail_submit = true;
+    EXPECT_THROW(requests.submit_preview(broken, choices), std::runtime_error);
+    EXPECT_THROW(requests.submit_save(broken, choices, {{out_path("a.wav"), 8000, {}}}),
+                 std::runtime_error);
+    EXPECT_TRUE(requests.empty());
+    EXPECT_THAT(temp_files(), IsEmpty());
+
+    // Nor does a temporary folder that cannot hold one.
+    FakeWorker local;
+    qputenv("TMPDIR", (tmp.path() + "/ausente").toUtf8());
+    EXPECT_EQ(requests.submit_preview(local, choices), std::nullopt);
+    EXPECT_TRUE(local.commands.empty());
+    EXPECT_TRUE(requests.empty());
+}
+
+}  // namespace
+}  // namespace vozelim
