@@ -259,6 +259,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"sub/aviso_echolink.wav", 8000}, {"sub/aviso_svxlink.wav", 16000}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// "ambos" converts one synthesis twice: the same files as the two presets alone.
+TEST_F(CliLocalTest, BothPresetsMatchEachPresetAlone) {
+    ASSERT_EQ(cli({"--preset", "ambos", "-o", "duas/aviso", "Boa", "tarde."}).exit_status, 0);
+    ASSERT_EQ(cli({"--preset", "echolink", "-o", "uma/aviso", "Boa", "tarde."}).exit_status, 0);
+    ASSERT_EQ(cli({"--preset", "svxlink", "-o", "uma/aviso", "Boa", "tarde."}).exit_status, 0);
+    for (const char* name : {"aviso_echolink.wav", "aviso_svxlink.wav"})
+        EXPECT_EQ(read_written_wav(at(std::string("duas/") + name)).bytes,
+                  read_written_wav(at(std::string("uma/") + name)).bytes)
+            << name;
+}
+
 TEST_F(CliLocalTest, RateVolumeAndNormalisation) {
     ASSERT_EQ(cli({"-o", "lento", "--velocidade", "80", "um", "dois", "três"}).exit_status, 0);
     ASSERT_EQ(cli({"-o", "rapido", "--velocidade", "280", "um", "dois", "três"}).exit_status, 0);
