@@ -334,6 +334,11 @@ int CliRun::_batch(const std::vector<BatchLine>& lines) {
                 throw Failure(outcome->status.value_or("Erro"));
             continue;
         }
+        // The local engine keeps the voice of its last request, and choosing a voice again
+        // costs eSpeak NG about a fifth of a short phrase's synthesis: once a file has been
+        // made with it, the rest of the batch asks for no voice.
+        if (_options.provider == Provider::Local && !outcome->failed)
+            _choices.voice_id.clear();
         for (auto& entry : ahead) {
             if (!entry.request_id.empty() && event.request_id == entry.request_id) {
                 entry.outcome = std::move(outcome);
