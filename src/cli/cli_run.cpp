@@ -87,6 +87,7 @@ class CliRun {
     UiEvent _next_event();
     void _load_voices();
     void _choose_voice();
+    Failure _no_voice(const std::string& code) const;
     std::vector<SaveTarget> _targets(const std::string& folder, const std::string& name) const;
     Outcome _await(const std::string& request_id);
     std::string _submit(const std::vector<SaveTarget>& targets);
@@ -161,6 +162,23 @@ void CliRun::_load_voices() {
     }
 }
 
+// The window's words for an empty list; a language that the catalogue lacks has its own.
+Failure CliRun::_no_voice(const std::string& code) const {
+    switch (_options.provider) {
+        case Provider::Local:
+            return Failure(kLocalProviderTexts.no_voices_status);
+        case Provider::Google:
+            if (_session.google_voices.empty())
+                return Failure("Nenhuma voz online encontrada");
+            break;
+        case Provider::Edge:
+            if (_session.edge_voices.empty())
+                return Failure("Nenhuma voz online grátis encontrada");
+            break;
+    }
+    return Failure("Nenhuma voz para o idioma " + code);
+}
+
 void CliRun::_choose_voice() {
     _choices.language_code = _options.language;
     if (_options.voice) {
@@ -174,17 +192,8 @@ void CliRun::_choose_voice() {
     if (_options.provider == Provider::Edge && code.empty())
         code = _session.edge_voices.preferred_code().value_or("");
     const auto voice = _session.default_voice(_options.provider, code);
-    if (!voice) {
-        if (_options.provider == Provider::Local)
-            throw Failure(kLocalProviderTexts.no_voices_status);
-        const bool none = _options.provider == Provider::Google ? _session.google_voices.empty()
-                                                                : _session.edge_voices.empty();
-        if (none)
-            throw Failure(_options.provider == Provider::Google
-                              ? "Nenhuma voz online encontrada"
-                              : "Nenhuma voz online grátis encontrada");
-        throw Failure("Nenhuma voz para o idioma " + code);
-    }
+    if (!voice)
+        throw _no_voice(code);
     _choices.voice_id = voice->id;
     _choices.language_code = code;
     _say("Voz: " + voice->label);
@@ -239,14 +248,8 @@ int CliRun::_list_voices() {
     _load_voices();
     const std::string code = _options.language_given ? _options.language : std::string();
     const auto voices = _session.voices(_options.provider, code);
-    if (voices.empty()) {
-        if (_options.provider == Provider::Local)
-            throw Failure(kLocalProviderTexts.no_voices_status);
-        throw Failure(code.empty() ? (_options.provider == Provider::Google
-                                          ? "Nenhuma voz online encontrada"
-                                          : "Nenhuma voz online grátis encontrada")
-                                   : "Nenhuma voz para o idioma " + code);
-    }
+    if (voices.empty())
+        throw _no_voice(code);
     for (const auto& voice : voices)
         std::fprintf(_console.out, "%s\t%s\t%s\n", voice.id.c_str(), voice.label.c_str(),
                      joined(voice.languages, ",").c_str());
