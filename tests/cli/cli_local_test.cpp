@@ -437,6 +437,26 @@ TEST_F(CliLocalTest, BatchThatSucceedsExitsZero) {
     EXPECT_EQ(cli({"--lote", "vazio.txt"}).exit_status, 2);
 }
 
+// On a terminal the progress line is rewritten in place, and failures and the summary get
+// lines of their own.
+TEST_F(CliLocalTest, ProgressOnATerminalUpdatesOneLine) {
+    write_text("lote.txt", "a\tum\n/abs.wav\tdois\nlonga/pasta/b\ttrês\nc\tquatro\n");
+    auto terminal = spec({"--lote", "lote.txt", "--voz", "roa/pt-BR"});
+    terminal.error_to_terminal = true;
+    const auto result = test::run_process(terminal);
+    EXPECT_EQ(result.exit_status, 1);
+    // The terminal turns each line end into CR LF.
+    EXPECT_EQ(result.err,
+              "\r[1/4] a"
+              "\r[2/4] /abs.wav"
+              "\r              \r"
+              "Linha 2: /abs.wav: caminho absoluto não permitido no lote\r\n"
+              "\r[3/4] longa/pasta/b"
+              "\r[4/4] c            \r[4/4] c"
+              "\r\n"
+              "Lote: 3 de 4 linhas geradas, 1 com falha\r\n");
+}
+
 // A destination that cannot be replaced is a file failure: status 1, the window's words.
 TEST_F(CliLocalTest, FailedWriteIsReported) {
     write_text("ocupado.wav/dentro.txt", "x");

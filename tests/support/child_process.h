@@ -24,6 +24,9 @@ struct ProcessSpec {
     std::vector<std::string> environment;
     std::string working_directory;  // empty: the test's own
     std::string input;              // written to its standard input, which is then closed
+    // Standard error is a terminal (a pseudo-terminal the runner reads) instead of a pipe.
+    // Not on Windows.
+    bool error_to_terminal = false;
 };
 
 // The test's own environment, to start from.

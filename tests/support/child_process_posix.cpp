@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -87,6 +88,18 @@ void make_pipe(int fds[2]) {
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
 }
 
+// A pseudo-terminal: [0] the side the runner reads, [1] the program's.
+void open_terminal(int fds[2]) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        throw std::runtime_error(std::string("pseudo-terminal: ") + std::strerror(errno));
+    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0)
+        throw std::runtime_error(std::string("pseudo-terminal: ") + std::strerror(errno));
+    fds[0] = master;
+    fds[1] = slave;
+}
+
 }  // namespace
 
 std::vector<std::string> current_environment() {
@@ -100,7 +113,10 @@ ChildProcess::ChildProcess(const ProcessSpec& spec) : _impl(std::make_unique<Imp
     int in[2], out[2], err[2];
     make_pipe(in);
     make_pipe(out);
-    make_pipe(err);
+    if (spec.error_to_terminal)
+        open_terminal(err);
+    else
+        make_pipe(err);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
