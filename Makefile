@@ -17,7 +17,7 @@ BUILD_PACKAGES := build-essential cmake ninja-build pkg-config \
 	libespeak-ng-dev espeak-ng-data libmpg123-dev
 RUNTIME_PACKAGES := fonts-noto-color-emoji qt6-qpa-plugins
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev \
-	sox lame openssl g++-mingw-w64-x86-64-posix clang-format git \
+	sox lame openssl espeak-ng g++-mingw-w64-x86-64-posix clang-format git \
 	desktop-file-utils appstream clang libclang-rt-14-dev
 # Only for redrawing the committed menu icons from their SVG (`make icons`).
 ICON_PACKAGES := librsvg2-bin
@@ -49,7 +49,7 @@ test-deps:
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOZELIM_TESTS=OFF
-	cmake --build $(BUILD_DIR) --target vozelim -j $(JOBS)
+	cmake --build $(BUILD_DIR) --target vozelim vozelim-cli -j $(JOBS)
 
 run: build
 	./$(BUILD_DIR)/vozelim

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numeric>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "audio/pcm16_interpolator.h"
@@ -240,6 +241,12 @@ void normalise(MonoSamples& samples) {
 
 void convert_wav_pcm16_mono(std::string source_path, std::string dest_path, int target_rate,
                             bool normalize) {
+    convert_wav_pcm16_mono(std::move(source_path), std::move(dest_path), target_rate, normalize,
+                           ClipEdits{});
+}
+
+void convert_wav_pcm16_mono(std::string source_path, std::string dest_path, int target_rate,
+                            bool normalize, const ClipEdits& edits) {
     if (target_rate <= 0 || target_rate > kMaxTargetRate) {
         throw WavError("Taxa de amostragem inválida: " + std::to_string(target_rate));
     }
@@ -247,6 +254,7 @@ void convert_wav_pcm16_mono(std::string source_path, std::string dest_path, int 
     if (normalize) {
         normalise(samples);
     }
+    apply_clip_edits(samples.data, target_rate, edits);
     create_parent_folders(dest_path);
     write_wav_pcm16(dest_path, 1, target_rate, std::move(samples.data));
 }

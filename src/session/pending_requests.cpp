@@ -175,7 +175,7 @@ Outcome PendingRequests::_finish_save(const PendingSave& save, const UiEvent& ev
     try {
         for (const auto& target : save.targets) {
             convert_wav_pcm16_mono(temp_path, target.dest_path, target.target_rate,
-                                   target.options.normalize);
+                                   target.options.normalize, target.options.edits);
             outcome.written.push_back(target.dest_path);
             done += (done.empty() ? "" : ", ") + target.dest_path;
         }

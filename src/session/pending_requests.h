@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/clip_edits.h"
 #include "engines/ui_event.h"
 #include "engines/worker.h"
 #include "session/provider.h"
@@ -16,6 +17,8 @@ namespace vozelim {
 // front end offers (trimming silence, padding) belong here.
 struct SaveOptions {
     bool normalize = true;
+    // Trimming and added silence, applied after the conversion and normalisation.
+    ClipEdits edits;
 };
 
 // One file a save writes: the synthesis is converted to `target_rate` into `dest_path`.

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "session/provider.h"
+
+namespace vozelim::cli {
+
+// What the command line asks for, checked for range and consistency.
+struct CliOptions {
+    Provider provider = Provider::Local;
+    std::optional<std::string> voice;  // the provider's own voice id
+    // Only meaningful for the online providers; `language_given` tells an explicit choice
+    // from the default.
+    std::string language = "pt-BR";
+    bool language_given = false;
+    std::string profile_key = "normal_22k";
+    std::optional<std::string> preset;  // "echolink", "svxlink" or "ambos"
+    int rate = 180;
+    double volume = 1.0;
+    bool normalize = true;
+    std::optional<std::string> output;  // the window's file name field
+    std::optional<std::string> folder;  // the window's folder field; the batch's root
+    bool list_voices = false;
+    std::optional<std::string> batch_file;
+    bool trim = false;
+    int leading_silence_ms = 0;
+    int trailing_silence_ms = 0;
+    std::optional<std::string> text_file;
+    std::optional<std::string> key_file;
+    // The words of the text, joined by spaces; "-" (or nothing) reads standard input.
+    std::vector<std::string> words;
+    bool help = false;
+    bool version = false;
+};
+
+// A command line that cannot be run as written; what() is the one-line reason.
+class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses the arguments after the program name. Throws UsageError.
+CliOptions parse_options(const std::vector<std::string>& args);
+
+// The text --help prints.
+std::string help_text();
+
+// "vozelim-cli {version}".
+std::string version_text();
+
+// The hint printed under every usage error.
+inline constexpr const char* kUsageHint = "Use \"vozelim-cli --help\" para ver as opções.";
+
+}  // namespace vozelim::cli

@@ -1,0 +1,443 @@
+#include "cli/cli_run.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <atomic>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include "cli/batch.h"
+#include "cli/cli_options.h"
+#include "cli/environment.h"
+#include "cli/progress.h"
+#include "common/text.h"
+#include "engines/edge_tts_worker.h"
+#include "engines/google_tts_worker.h"
+#include "engines/tts_worker.h"
+#include "session/session.h"
+
+namespace vozelim::cli {
+namespace {
+
+// 0 while the run makes nothing that needs cleaning, 1 once it listens for interruptions,
+// 2 once an early interruption is ending the process.
+std::atomic<int> g_interrupt_state{0};
+
+// How many requests a batch keeps with the worker: while the front end converts one file,
+// the worker already speaks the next.
+constexpr std::size_t kBatchRequestsAhead = 3;
+
+// A synthesis or file failure: exit status 1, the reason on standard error.
+class Failure : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Interrupted {
+    int exit_status;
+};
+
+std::string joined(const std::vector<std::string>& items, const char* separator) {
+    std::string out;
+    for (const auto& item : items)
+        out += (out.empty() ? "" : separator) + item;
+    return out;
+}
+
+// The folder and file name of an output path: its folders below `folder` (or in place of
+// it when the path is absolute), and its last component, so that the window's naming rules
+// (the presets' "{stem}_{key}.wav" above all) apply to the name alone.
+std::pair<std::string, std::string> split_output(const std::string& folder,
+                                                 const std::string& output) {
+    namespace fs = std::filesystem;
+    const fs::path path = fs::u8path(trim(output));
+    const fs::path parent = path.parent_path();
+    if (parent.empty())
+        return {folder, path.filename().u8string()};
+    return {(fs::u8path(folder) / parent).u8string(), path.filename().u8string()};
+}
+
+class CliRun {
+  public:
+    CliRun(const CliOptions& options, std::shared_ptr<UiEventQueue> events, const Console& console)
+        : _options(options), _events(std::move(events)), _console(console) {}
+
+    int run();
+
+  private:
+    void _say(const std::string& line) const {
+        std::fprintf(_console.err, "%s\n", line.c_str());
+        std::fflush(_console.err);
+    }
+
+    std::string _read_text() const;
+    // --pasta made absolute (the working folder when not given), so that every message
+    // names a file by its whole path, as the window does.
+    std::string _folder() const {
+        const QString folder = QString::fromStdString(trim(_options.folder.value_or("")));
+        return QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(folder)))
+            .toStdString();
+    }
+    void _start();
+    std::unique_ptr<CommandSink> _make_worker() const;
+    UiEvent _next_event();
+    void _load_voices();
+    void _choose_voice();
+    Failure _no_voice(const std::string& code) const;
+    std::vector<SaveTarget> _targets(const std::string& folder, const std::string& name) const;
+    Outcome _await(const std::string& request_id);
+    std::string _submit(const std::vector<SaveTarget>& targets);
+
+    int _list_voices();
+    int _speak(std::string text);
+    int _batch(const std::vector<BatchLine>& lines);
+
+    const CliOptions& _options;
+    std::shared_ptr<UiEventQueue> _events;
+    Console _console;
+    std::optional<PrivateTempFolder> _temp;
+    std::unique_ptr<CommandSink> _worker;
+    Session _session;
+    SynthesisChoices _choices;
+};
+
+std::string CliRun::_read_text() const {
+    if (_options.text_file)
+        return read_file(*_options.text_file);
+    if (_options.words.empty() || (_options.words.size() == 1 && _options.words[0] == "-"))
+        return read_standard_input();
+    return joined(_options.words, " ");
+}
+
+std::unique_ptr<CommandSink> CliRun::_make_worker() const {
+    switch (_options.provider) {
+        case Provider::Google:
+            return std::make_unique<GoogleTTSWorker>(_events, google_settings_from_environment());
+        case Provider::Edge:
+            return std::make_unique<EdgeTTSWorker>(_events, edge_options_from_environment());
+        case Provider::Local:
+            break;
+    }
+    return std::make_unique<TTSWorker>(_events);
+}
+
+// From here on the run owns temporary files: an interruption is handled by the run itself.
+void CliRun::_start() {
+    int expected = 0;
+    if (!g_interrupt_state.compare_exchange_strong(expected, 1)) {
+        // The watcher is ending the process.
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    _temp.emplace();
+    _worker = _make_worker();
+}
+
+UiEvent CliRun::_next_event() {
+    UiEvent event = _events->pop();
+    if (event.type == kInterruptedEvent)
+        throw Interrupted{std::atoi(event.error.value_or("130").c_str())};
+    if (event.type == "fatal")
+        throw Failure("Falha ao iniciar TTS: " + event.error.value_or(""));
+    return event;
+}
+
+void CliRun::_load_voices() {
+    Payload payload;
+    if (_options.provider == Provider::Google)
+        payload["api_key"] = _choices.api_key;
+    _worker->submit("voices", payload);
+    for (;;) {
+        const UiEvent event = _next_event();
+        if (const auto provider = _session.take_voice_list(event)) {
+            if (*provider == _options.provider)
+                return;
+        } else if (event.type == "error" || event.type == "google_error") {
+            throw Failure(event.error.value_or("Erro"));
+        }
+    }
+}
+
+// The window's words for an empty list; a language that the catalogue lacks has its own.
+Failure CliRun::_no_voice(const std::string& code) const {
+    switch (_options.provider) {
+        case Provider::Local:
+            return Failure(kLocalProviderTexts.no_voices_status);
+        case Provider::Google:
+            if (_session.google_voices.empty())
+                return Failure("Nenhuma voz online encontrada");
+            break;
+        case Provider::Edge:
+            if (_session.edge_voices.empty())
+                return Failure("Nenhuma voz online grátis encontrada");
+            break;
+    }
+    return Failure("Nenhuma voz para o idioma " + code);
+}
+
+void CliRun::_choose_voice() {
+    _choices.language_code = _options.language;
+    if (_options.voice) {
+        _choices.voice_id = *_options.voice;
+        return;
+    }
+    _load_voices();
+    std::string code = _options.language_given ? _options.language : std::string();
+    if (_options.provider == Provider::Google && code.empty())
+        code = _session.google_voices.preferred_code().value_or("");
+    if (_options.provider == Provider::Edge && code.empty())
+        code = _session.edge_voices.preferred_code().value_or("");
+    const auto voice = _session.default_voice(_options.provider, code);
+    if (!voice)
+        throw _no_voice(code);
+    _choices.voice_id = voice->id;
+    _choices.language_code = code;
+    _say("Voz: " + voice->label);
+}
+
+std::vector<SaveTarget> CliRun::_targets(const std::string& folder, const std::string& name) const {
+    SaveOptions finish;
+    finish.normalize = _options.normalize;
+    finish.edits =
+        ClipEdits{_options.trim, _options.leading_silence_ms, _options.trailing_silence_ms};
+    std::vector<SaveTarget> targets;
+    const auto add_preset = [&](const std::string& key) {
+        targets.push_back(SaveTarget{build_dest_path(folder, preset_file_name(name, key)),
+                                     _profile_by_key(key).sample_rate, finish});
+    };
+    if (!_options.preset) {
+        targets.push_back(SaveTarget{build_dest_path(folder, name),
+                                     _profile_by_key(_options.profile_key).sample_rate, finish});
+    } else if (*_options.preset == "ambos") {
+        add_preset("echolink");
+        add_preset("svxlink");
+    } else {
+        add_preset(*_options.preset);
+    }
+    return targets;
+}
+
+std::string CliRun::_submit(const std::vector<SaveTarget>& targets) {
+    const auto request_id = _session.requests.submit_save(*_worker, _choices, targets);
+    if (!request_id)
+        throw Failure("Não foi possível criar o arquivo temporário");
+    return *request_id;
+}
+
+Outcome CliRun::_await(const std::string& request_id) {
+    for (;;) {
+        const UiEvent event = _next_event();
+        auto outcome = _session.requests.complete(event);
+        if (!outcome)
+            continue;
+        if (outcome->matched && event.request_id == request_id)
+            return *outcome;
+        // An error that answers no request (an unknown command, say) still ends the run:
+        // nothing else would answer.
+        if (!outcome->matched && outcome->failed)
+            throw Failure(outcome->status.value_or("Erro"));
+    }
+}
+
+int CliRun::_list_voices() {
+    _start();
+    _load_voices();
+    const std::string code = _options.language_given ? _options.language : std::string();
+    const auto voices = _session.voices(_options.provider, code);
+    if (voices.empty())
+        throw _no_voice(code);
+    for (const auto& voice : voices)
+        std::fprintf(_console.out, "%s\t%s\t%s\n", voice.id.c_str(), voice.label.c_str(),
+                     joined(voice.languages, ",").c_str());
+    std::fflush(_console.out);
+    return 0;
+}
+
+int CliRun::_speak(std::string text) {
+    _start();
+    _choices.text = std::move(text);
+    _choose_voice();
+    const auto [folder, name] = split_output(_folder(), _options.output.value_or("tts.wav"));
+    const std::string request_id = _submit(_targets(folder, name));
+    const Outcome outcome = _await(request_id);
+    if (outcome.status)
+        _say(*outcome.status);
+    return outcome.failed ? 1 : 0;
+}
+
+int CliRun::_batch(const std::vector<BatchLine>& lines) {
+    _start();
+    _choose_voice();
+    const std::string root = _folder();
+    Progress progress(_console.err, _console.err_is_terminal, static_cast<int>(lines.size()));
+
+    struct Entry {
+        const BatchLine* line;
+        std::string request_id;  // empty for a line refused before it was sent
+        std::optional<Outcome> outcome;
+        std::string refusal;
+    };
+    std::deque<Entry> ahead;
+    std::size_t next = 0;
+    std::size_t requests_ahead = 0;
+    int index = 0;
+    int failed = 0;
+
+    const auto send_more = [&] {
+        while (next < lines.size() && requests_ahead < kBatchRequestsAhead) {
+            const BatchLine& line = lines[next++];
+            Entry entry{&line, {}, std::nullopt, line.error.value_or("")};
+            std::string reason;
+            if (!line.error) {
+                if (const auto target = contain_batch_path(root, line.path, reason)) {
+                    _choices.text = line.text;
+                    entry.request_id = _submit(_targets(target->folder, target->name));
+                    ++requests_ahead;
+                } else {
+                    entry.refusal = reason;
+                }
+            }
+            ahead.push_back(std::move(entry));
+        }
+    };
+    const auto report = [&](const Entry& entry) {
+        ++index;
+        progress.file_done(index, entry.line->path);
+        const bool refused = entry.request_id.empty();
+        if (refused || entry.outcome->failed) {
+            ++failed;
+            const std::string reason =
+                refused ? entry.refusal : entry.outcome->status.value_or("Falha ao gerar WAV");
+            progress.message("Linha " + std::to_string(entry.line->number) + ": " +
+                             entry.line->path + ": " + reason);
+        }
+    };
+
+    for (;;) {
+        send_more();
+        while (!ahead.empty() && (ahead.front().request_id.empty() || ahead.front().outcome)) {
+            report(ahead.front());
+            ahead.pop_front();
+        }
+        if (ahead.empty()) {
+            if (next == lines.size())
+                break;
+            continue;
+        }
+        const UiEvent event = _next_event();
+        auto outcome = _session.requests.complete(event);
+        if (!outcome)
+            continue;
+        if (!outcome->matched) {
+            if (outcome->failed)
+                throw Failure(outcome->status.value_or("Erro"));
+            continue;
+        }
+        // The local engine keeps the voice of its last request, and choosing a voice again
+        // costs eSpeak NG about a fifth of a short phrase's synthesis: once a file has been
+        // made with it, the rest of the batch asks for no voice.
+        if (_options.provider == Provider::Local && !outcome->failed)
+            _choices.voice_id.clear();
+        for (auto& entry : ahead) {
+            if (!entry.request_id.empty() && event.request_id == entry.request_id) {
+                entry.outcome = std::move(outcome);
+                --requests_ahead;
+                break;
+            }
+        }
+    }
+    progress.finish();
+    const int total = static_cast<int>(lines.size());
+    _say("Lote: " + std::to_string(total - failed) + " de " + std::to_string(total) +
+         " linhas geradas, " + std::to_string(failed) + " com falha");
+    return failed == 0 ? 0 : 1;
+}
+
+int CliRun::run() {
+    try {
+        if (_options.provider == Provider::Google) {
+            const auto key = google_api_key(_options.key_file);
+            if (!key)
+                throw UsageError(
+                    "a fonte google precisa da API key: defina VOZELIM_GOOGLE_API_KEY ou use "
+                    "--chave-arquivo ARQUIVO");
+            _choices.api_key = *key;
+        }
+        _choices.provider = _options.provider;
+        _choices.rate = _options.rate;
+        _choices.volume = _options.volume;
+        if (_options.list_voices)
+            return _list_voices();
+        if (_options.batch_file) {
+            const auto lines = parse_batch(read_file(*_options.batch_file));
+            if (lines.empty())
+                throw UsageError("o lote " + *_options.batch_file + " não tem nenhuma linha");
+            return _batch(lines);
+        }
+        std::string text = trim(_read_text());
+        if (text.empty())
+            throw UsageError("Digite algum texto primeiro.");
+        return _speak(std::move(text));
+    } catch (const UsageError& e) {
+        _say(std::string("vozelim-cli: ") + e.what());
+        _say(kUsageHint);
+        return 2;
+    } catch (const Interrupted& interrupted) {
+        _session.requests.discard_all();
+        if (_temp)
+            _temp->remove();
+        _say("Interrompido.");
+        return interrupted.exit_status;
+    } catch (const std::exception& e) {
+        _say(e.what());
+        return 1;
+    }
+}
+
+}  // namespace
+
+void deliver_interrupt(int exit_status, UiEventQueue& events) {
+    int expected = 0;
+    if (g_interrupt_state.compare_exchange_strong(expected, 2)) {
+        std::fflush(nullptr);
+        std::_Exit(exit_status);
+    }
+    UiEvent event;
+    event.type = kInterruptedEvent;
+    event.error = std::to_string(exit_status);
+    events.put(std::move(event));
+}
+
+int run_cli(const std::vector<std::string>& args, std::shared_ptr<UiEventQueue> events,
+            const Console& console) {
+    CliOptions options;
+    try {
+        options = parse_options(args);
+    } catch (const UsageError& e) {
+        std::fprintf(console.err, "vozelim-cli: %s\n%s\n", e.what(), kUsageHint);
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(help_text().c_str(), console.out);
+        return 0;
+    }
+    if (options.version) {
+        std::fprintf(console.out, "%s\n", version_text().c_str());
+        return 0;
+    }
+    // Qt's network code on the worker threads needs an application object; it gets a
+    // fixed command line, so that none of the user's arguments is read as one of Qt's.
+    // It is never destroyed: the workers may still use Qt while the process ends.
+    static int qt_argc = 1;
+    static char qt_name[] = "vozelim-cli";
+    static char* qt_argv[] = {qt_name, nullptr};
+    if (QCoreApplication::instance() == nullptr)
+        new QCoreApplication(qt_argc, qt_argv);
+    return CliRun(options, std::move(events), console).run();
+}
+
+}  // namespace vozelim::cli

@@ -1,0 +1,126 @@
+#include "cli/environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtGlobal>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+#include "common/text.h"
+
+namespace vozelim::cli {
+namespace {
+
+std::optional<std::string> environment_text(const char* name) {
+    if (!qEnvironmentVariableIsSet(name))
+        return std::nullopt;
+    const std::string value = trim(qEnvironmentVariable(name).toStdString());
+    if (value.empty())
+        return std::nullopt;
+    return value;
+}
+
+std::string without_trailing_slash(std::string url) {
+    while (!url.empty() && url.back() == '/')
+        url.pop_back();
+    return url;
+}
+
+}  // namespace
+
+GoogleSettings google_settings_from_environment() {
+    GoogleSettings settings;
+    if (const auto url = environment_text("VOZELIM_GOOGLE_URL"))
+        settings.host = without_trailing_slash(*url);
+    return settings;
+}
+
+EdgeWorkerOptions edge_options_from_environment() {
+    EdgeWorkerOptions options;
+    if (const auto url = environment_text("VOZELIM_EDGE_URL")) {
+        const std::string base = without_trailing_slash(*url);
+        options.client.voice_list_base = base;
+        if (base.rfind("https://", 0) == 0)
+            options.client.websocket_base = "wss://" + base.substr(8);
+        else if (base.rfind("http://", 0) == 0)
+            options.client.websocket_base = "ws://" + base.substr(7);
+        else
+            options.client.websocket_base = base;
+    }
+    return options;
+}
+
+std::string read_file(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Não foi possível ler " + path + ": " +
+                                 file.errorString().toStdString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw std::runtime_error("Não foi possível ler " + path + ": " +
+                                 file.errorString().toStdString());
+    return bytes.toStdString();
+}
+
+std::string read_standard_input() {
+    std::string text;
+    char buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0)
+        text.append(buffer, n);
+    return text;
+}
+
+std::optional<std::string> google_api_key(const std::optional<std::string>& key_file) {
+    if (key_file) {
+        const std::string content = read_file(*key_file);
+        std::string key = trim(content.substr(0, content.find('\n')));
+        if (key.empty())
+            return std::nullopt;
+        return key;
+    }
+    return environment_text("VOZELIM_GOOGLE_API_KEY");
+}
+
+PrivateTempFolder::PrivateTempFolder() {
+    const QString system_temp = QDir::tempPath();
+    if (system_temp.isEmpty())
+        throw std::runtime_error("Pasta temporária indisponível");
+    QTemporaryDir folder(system_temp + QStringLiteral("/vozelim-cli-XXXXXX"));
+    if (!folder.isValid())
+        throw std::runtime_error("Não foi possível criar a pasta temporária: " +
+                                 folder.errorString().toStdString());
+    folder.setAutoRemove(false);
+    _path = QDir::toNativeSeparators(folder.path()).toStdString();
+    // QDir::tempPath reads TMPDIR on Unix and TMP (then TEMP) on Windows.
+    const QByteArray local = folder.path().toLocal8Bit();
+    qputenv("TMPDIR", local);
+    qputenv("TMP", local);
+    qputenv("TEMP", local);
+}
+
+PrivateTempFolder::~PrivateTempFolder() {
+    remove();
+}
+
+void PrivateTempFolder::remove() {
+    if (_path.empty())
+        return;
+    QDir folder(QString::fromStdString(_path));
+    // A worker may create a file while the folder is being emptied (removing the folder
+    // then fails); once the folder is gone it can create nothing more.
+    for (int attempt = 0; attempt < 50 && folder.exists(); ++attempt) {
+        if (folder.removeRecursively())
+            break;
+        QThread::msleep(20);
+    }
+    _path.clear();
+}
+
+}  // namespace vozelim::cli

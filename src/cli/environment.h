@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engines/edge_tts_worker.h"
+#include "engines/google_tts_worker.h"
+
+namespace vozelim::cli {
+
+// The Google service, or the one VOZELIM_GOOGLE_URL names (a proxy, a test's stand-in).
+GoogleSettings google_settings_from_environment();
+
+// The Edge service, or the one VOZELIM_EDGE_URL names: its voice list over http(s) and its
+// synthesis over ws(s) at the same address.
+EdgeWorkerOptions edge_options_from_environment();
+
+// The Google API key: the first line of `key_file` when given, else VOZELIM_GOOGLE_API_KEY;
+// trimmed. Nothing when neither holds one. Throws std::runtime_error, naming the file but
+// never its content, when the file cannot be read.
+std::optional<std::string> google_api_key(const std::optional<std::string>& key_file);
+
+// Reads a whole file as bytes. Throws std::runtime_error with a Portuguese description.
+std::string read_file(const std::string& path);
+
+// Reads standard input to its end.
+std::string read_standard_input();
+
+// A folder of this run's own inside the system's temporary folder, made the temporary
+// folder of everything in the process (the front end's and the workers' temporary files
+// alike). Removing it with whatever it holds leaves nothing behind, even when a run is
+// interrupted while a worker is writing.
+class PrivateTempFolder {
+  public:
+    // Throws std::runtime_error when it cannot be made.
+    PrivateTempFolder();
+    ~PrivateTempFolder();
+    PrivateTempFolder(const PrivateTempFolder&) = delete;
+    PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;
+
+    const std::string& path() const { return _path; }
+    // Removes the folder and its content; a file a worker is just writing is waited for a
+    // little.
+    void remove();
+
+  private:
+    std::string _path;
+};
+
+}  // namespace vozelim::cli

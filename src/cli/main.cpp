@@ -1,0 +1,30 @@
+#include <QtGlobal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "cli/cli_run.h"
+#include "cli/console.h"
+
+namespace {
+
+// Qt's own diagnostics stay off standard error, which belongs to the program's messages.
+void discard_message(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qInstallMessageHandler(discard_message);
+    auto events = std::make_shared<vozelim::UiEventQueue>();
+    // First, before any thread exists.
+    vozelim::cli::watch_interrupts(
+        [events](int exit_status) { vozelim::cli::deliver_interrupt(exit_status, *events); });
+    vozelim::cli::Console console;
+    console.err_is_terminal = vozelim::cli::stderr_is_terminal();
+    const int status =
+        vozelim::cli::run_cli(vozelim::cli::command_line_arguments(argc, argv), events, console);
+    // The worker threads are detached and may still be busy: ending at once keeps static
+    // destructors from running under them.
+    std::fflush(nullptr);
+    std::_Exit(status);
+}

@@ -1,0 +1,58 @@
+#include "cli/progress.h"
+
+namespace vozelim::cli {
+namespace {
+
+// Screen columns, near enough: one per UTF-8 code point.
+std::size_t columns(const std::string& text) {
+    std::size_t count = 0;
+    for (const unsigned char c : text)
+        count += (c & 0xC0) != 0x80;
+    return count;
+}
+
+}  // namespace
+
+Progress::Progress(std::FILE* out, bool terminal, int total)
+    : _out(out), _terminal(terminal), _total(total) {}
+
+void Progress::file_done(int index, const std::string& path) {
+    const std::string line =
+        "[" + std::to_string(index) + "/" + std::to_string(_total) + "] " + path;
+    if (!_terminal) {
+        std::fprintf(_out, "%s\n", line.c_str());
+        std::fflush(_out);
+        return;
+    }
+    const std::size_t width = columns(line);
+    // Spaces over what is left of a longer line before.
+    const std::string padding(_shown > width ? _shown - width : 0, ' ');
+    std::fprintf(_out, "\r%s%s", line.c_str(), padding.c_str());
+    if (!padding.empty())
+        std::fprintf(_out, "\r%s", line.c_str());
+    std::fflush(_out);
+    _shown = width;
+}
+
+void Progress::message(const std::string& line) {
+    _clear();
+    std::fprintf(_out, "%s\n", line.c_str());
+    std::fflush(_out);
+}
+
+void Progress::finish() {
+    if (_shown > 0) {
+        std::fprintf(_out, "\n");
+        std::fflush(_out);
+        _shown = 0;
+    }
+}
+
+void Progress::_clear() {
+    if (_shown == 0)
+        return;
+    std::fprintf(_out, "\r%s\r", std::string(_shown, ' ').c_str());
+    _shown = 0;
+}
+
+}  // namespace vozelim::cli

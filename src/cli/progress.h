@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace vozelim::cli {
+
+// The batch's progress on standard error: "[12/400] Core/hello.wav". On a terminal one line
+// is rewritten in place; elsewhere (a log, a pipe) every file gets a line of its own.
+class Progress {
+  public:
+    Progress(std::FILE* out, bool terminal, int total);
+
+    void file_done(int index, const std::string& path);
+    // A line of its own (a failure, the summary), never mixed into the progress line.
+    void message(const std::string& line);
+    // Ends the updating line, if one is shown.
+    void finish();
+
+  private:
+    void _clear();
+
+    std::FILE* _out;
+    bool _terminal;
+    int _total;
+    std::size_t _shown = 0;  // characters of the updating line on screen
+};
+
+}  // namespace vozelim::cli

@@ -1,0 +1,121 @@
+// vozelim-cli with Edge, against a stand-in of the service on 127.0.0.1.
+
+#include <gmock/gmock.h>
+
+#include <string>
+
+#include "cli/cli_fixture.h"
+#include "engines/edge_client.h"
+#include "support/fake_edge_service.h"
+
+namespace vozelim {
+namespace {
+
+using test::read_written_wav;
+using test::TurnScript;
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+const char kVoices[] = R"json([
+    {"ShortName": "en-US-AriaNeural", "Locale": "en-US", "Gender": "Female",
+     "FriendlyName": "Microsoft Aria Online (Natural) - English (United States)"},
+    {"ShortName": "pt-BR-ThalitaMultilingualNeural", "Locale": "pt-BR", "Gender": "Female",
+     "FriendlyName": "Microsoft Thalita Online (Natural) - Portuguese (Brazil)"},
+    {"ShortName": "pt-BR-AntonioNeural", "Locale": "pt-BR", "Gender": "Male",
+     "FriendlyName": "Microsoft Antonio Online (Natural) - Portuguese (Brazil)"}
+])json";
+
+class CliEdgeTest : public test::CliFixture {
+  protected:
+    void SetUp() override {
+        test::test_mp3(1);  // made once, before any run
+        CliFixture::SetUp();
+        service.voice_list_body = kVoices;
+        environment = test::with_variable(std::move(environment), "VOZELIM_EDGE_URL",
+                                          "http://127.0.0.1:" + std::to_string(service.port()));
+    }
+
+    test::ProcessResult edge(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--fonte", "edge"});
+        return cli(args, {}, test::spin_qt);
+    }
+
+    test::FakeEdgeService service;
+};
+
+TEST_F(CliEdgeTest, SpeaksWithThePreferredVoiceAndTheWindowsProsody) {
+    const auto result = edge(
+        {"--perfil", "svxlink", "--velocidade", "200", "--volume", "0.5", "-o", "aviso", "Olá"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("Voz: Microsoft Antonio Online (Natural) - Portuguese "
+                                      "(Brazil) (Male)\n"));
+    const auto wav = read_written_wav(at("aviso.wav"));
+    EXPECT_EQ(wav.format.sample_rate, 16000);
+    EXPECT_EQ(wav.peak(), 32111);
+    ASSERT_EQ(service.sessions.size(), 1u);
+    const QString ssml = service.sessions[0].messages.join(QLatin1Char('\n'));
+    EXPECT_TRUE(ssml.contains("AntonioNeural")) << ssml.toStdString();
+    EXPECT_TRUE(ssml.contains("rate='+11%'")) << ssml.toStdString();
+    EXPECT_TRUE(ssml.contains("volume='-50%'")) << ssml.toStdString();
+}
+
+TEST_F(CliEdgeTest, ListsVoices) {
+    const auto result = edge({"--listar-vozes", "--idioma", "pt-BR"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "pt-BR-AntonioNeural\tMicrosoft Antonio Online (Natural) - Portuguese (Brazil) "
+              "(Male)\tpt-BR\n"
+              "pt-BR-ThalitaMultilingualNeural\tMicrosoft Thalita Online (Natural) - Portuguese "
+              "(Brazil) (Female)\tpt-BR\n");
+}
+
+// One connection set-up for the batch; a line the service fails is reported with the
+// worker's text and the lines after it are still made.
+TEST_F(CliEdgeTest, BatchWithAFailingLineInTheMiddle) {
+    TurnScript failing;
+    failing.reply = TurnScript::Reply::no_audio;
+    service.turns = {TurnScript{}, failing, TurnScript{}};
+    write_text("lote.txt", "um\tum\ndois\tdois\ntres\ttrês\n");
+    const auto result =
+        edge({"--lote", "lote.txt", "--voz", "pt-BR-AntonioNeural", "--preset", "echolink"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(service.voice_list_requests.size(), 0u);
+    EXPECT_THAT(result.err, HasSubstr("[2/3] dois\nLinha 2: dois: "));
+    EXPECT_THAT(result.err, EndsWith("[3/3] tres\nLote: 2 de 3 linhas geradas, 1 com falha\n"));
+    EXPECT_THAT(files(), ElementsAre("lote.txt", "tres_echolink.wav", "um_echolink.wav"));
+}
+
+// Ctrl-C while the service keeps the next answer back: the finished file stays, the
+// worker's MP3 and the request's WAV do not (the fixture checks the temporary folder).
+TEST_F(CliEdgeTest, InterruptWhileWaitingForTheService) {
+    TurnScript silent;
+    silent.reply = TurnScript::Reply::silent;
+    service.turns = {TurnScript{}, silent};
+    write_text("lote.txt", "um\tum\ndois\tdois\ntres\ttrês\n");
+    test::ChildProcess child(
+        spec({"--fonte", "edge", "--lote", "lote.txt", "--voz", "pt-BR-AntonioNeural"}));
+    ASSERT_TRUE(child.wait_for_error_output("[1/3] um\n", 30000, test::spin_qt));
+    for (int i = 0; i < 40; ++i)
+        test::spin_qt();  // the second request reaches the service
+    child.interrupt();
+    const auto result = child.finish(30000, test::spin_qt);
+    EXPECT_EQ(result.exit_status, 130);
+    EXPECT_THAT(result.err, EndsWith("Interrompido.\n"));
+    EXPECT_THAT(files(), ElementsAre("lote.txt", "um.wav"));
+    EXPECT_EQ(read_written_wav(at("um.wav")).peak(), 32111);
+}
+
+TEST_F(CliEdgeTest, ServiceThatCannotBeReached) {
+    environment =
+        test::with_variable(std::move(environment), "VOZELIM_EDGE_URL", "http://127.0.0.1:1");
+    const auto result = edge({"oi"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_THAT(result.err, Not(IsEmpty()));
+    EXPECT_THAT(files(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace vozelim

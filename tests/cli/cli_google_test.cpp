@@ -1,0 +1,160 @@
+// vozelim-cli with Google, against a stand-in of the service on 127.0.0.1.
+
+#include <gmock/gmock.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "cli/cli_fixture.h"
+#include "support/local_http_server.h"
+#include "support/wav_builder.h"
+
+namespace vozelim {
+namespace {
+
+using test::LocalHttpServer;
+using test::read_written_wav;
+using test::RecordedRequest;
+using test::ScriptedReply;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+constexpr const char kKey[] = "AIza-test-key-0123456789";
+
+const char kVoices[] = R"({"voices": [
+    {"languageCodes": ["en-US"], "name": "en-US-Standard-C", "ssmlGender": "FEMALE"},
+    {"languageCodes": ["pt-BR"], "name": "pt-BR-Wavenet-B", "ssmlGender": "MALE"},
+    {"languageCodes": ["pt-BR"], "name": "pt-BR-Standard-A", "ssmlGender": "FEMALE"}
+]})";
+
+// A quarter of a second of a 440 Hz tone at `rate`, as the service's LINEAR16 answer.
+QByteArray tone_wav(int rate) {
+    test::Bytes data;
+    for (int i = 0; i < rate / 4; ++i)
+        test::append_sample(data, static_cast<int>(9000 * std::sin(2 * M_PI * 440 * i / rate)), 2);
+    const test::Bytes file = test::pcm_wav(1, 2, rate, data);
+    return QByteArray(reinterpret_cast<const char*>(file.data()),
+                      static_cast<qsizetype>(file.size()));
+}
+
+ScriptedReply answer(const RecordedRequest& request) {
+    if (request.path == "/v1/voices")
+        return ScriptedReply::json(200, "OK", kVoices);
+    if (request.path == "/v1/text:synthesize") {
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        const int rate = body["audioConfig"].toObject()["sampleRateHertz"].toInt();
+        return ScriptedReply::json(200, "OK",
+                                   "{\"audioContent\": \"" + tone_wav(rate).toBase64() + "\"}");
+    }
+    return ScriptedReply::json(404, "Not Found", "{}");
+}
+
+class CliGoogleTest : public test::CliFixture {
+  protected:
+    void SetUp() override {
+        CliFixture::SetUp();
+        server.set_handler(answer);
+        environment = test::with_variable(std::move(environment), "VOZELIM_GOOGLE_URL",
+                                          server.base_url().toStdString());
+    }
+
+    void with_key_in_environment() {
+        environment = test::with_variable(std::move(environment), "VOZELIM_GOOGLE_API_KEY", kKey);
+    }
+
+    LocalHttpServer server;
+};
+
+TEST_F(CliGoogleTest, BothPresetsFromOneSynthesisWithTheKeyFromTheEnvironment) {
+    with_key_in_environment();
+    const auto result = cli({"--fonte", "google", "--preset", "ambos", "-o", "aviso", "Olá"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    // pt-BR first, and in it the first name in lower-case order.
+    EXPECT_THAT(result.err, HasSubstr("Voz: pt-BR-Standard-A (FEMALE)\n"));
+    EXPECT_THAT(result.err + result.out, Not(HasSubstr(kKey)));
+    EXPECT_EQ(read_written_wav(at("aviso_echolink.wav")).format.sample_rate, 8000);
+    EXPECT_EQ(read_written_wav(at("aviso_svxlink.wav")).format.sample_rate, 16000);
+    EXPECT_EQ(read_written_wav(at("aviso_svxlink.wav")).peak(), 32111);
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_THAT(requests[1].query_values("key"), ElementsAre(QByteArray(kKey)));
+    const QJsonObject body = QJsonDocument::fromJson(requests[1].body).object();
+    EXPECT_EQ(body["voice"].toObject()["name"].toString(), "pt-BR-Standard-A");
+    EXPECT_EQ(body["voice"].toObject()["languageCode"].toString(), "pt-BR");
+    // One synthesis for both files, at the higher of the two rates.
+    EXPECT_EQ(body["audioConfig"].toObject()["sampleRateHertz"].toInt(), 16000);
+}
+
+TEST_F(CliGoogleTest, KeyFromAFileAndAnExplicitVoice) {
+    environment = test::with_variable(std::move(environment), "VOZELIM_GOOGLE_API_KEY", "other");
+    write_text("chave.txt", std::string("  ") + kKey + "  \nsegunda linha\n");
+    const auto result =
+        cli({"--fonte", "google", "--chave-arquivo", "chave.txt", "--voz", "en-US-Standard-C",
+             "--idioma", "en-US", "--perfil", "echolink", "Hello"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_THAT(result.err, Not(HasSubstr("Voz:")));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);  // no voice list for a voice given
+    EXPECT_THAT(requests[0].query_values("key"), ElementsAre(QByteArray(kKey)));
+    const QJsonObject body = QJsonDocument::fromJson(requests[0].body).object();
+    EXPECT_EQ(body["voice"].toObject()["languageCode"].toString(), "en-US");
+    EXPECT_EQ(body["audioConfig"].toObject()["sampleRateHertz"].toInt(), 8000);
+    EXPECT_EQ(read_written_wav(at("tts.wav")).format.sample_rate, 8000);
+
+    write_text("vazia.txt", "   \nAIza-on-the-second-line\n");
+    const auto empty = cli({"--fonte", "google", "--chave-arquivo", "vazia.txt", "oi"});
+    EXPECT_EQ(empty.exit_status, 2);
+    const auto missing = cli({"--fonte", "google", "--chave-arquivo", "nenhuma.txt", "oi"});
+    EXPECT_EQ(missing.exit_status, 1);
+    EXPECT_THAT(missing.err, HasSubstr("nenhuma.txt"));
+}
+
+TEST_F(CliGoogleTest, ListsVoicesByLanguage) {
+    with_key_in_environment();
+    const auto all = cli({"--fonte", "google", "--listar-vozes"});
+    ASSERT_EQ(all.exit_status, 0) << all.err;
+    EXPECT_EQ(all.out,
+              "en-US-Standard-C\ten-US-Standard-C (FEMALE)\ten-US\n"
+              "pt-BR-Standard-A\tpt-BR-Standard-A (FEMALE)\tpt-BR\n"
+              "pt-BR-Wavenet-B\tpt-BR-Wavenet-B (MALE)\tpt-BR\n");
+    const auto one = cli({"--fonte", "google", "--listar-vozes", "--idioma", "en-US"});
+    EXPECT_EQ(one.out, "en-US-Standard-C\ten-US-Standard-C (FEMALE)\ten-US\n");
+    const auto none = cli({"--fonte", "google", "--listar-vozes", "--idioma", "xx-XX"});
+    EXPECT_EQ(none.exit_status, 1);
+    EXPECT_EQ(none.err, "Nenhuma voz para o idioma xx-XX\n");
+}
+
+// The key travels in the request's URL, which transport failures and service refusals
+// must not show.
+TEST_F(CliGoogleTest, KeyNeverInAnyOutput) {
+    with_key_in_environment();
+    server.set_handler([](const RecordedRequest&) {
+        return ScriptedReply::json(
+            403, "Forbidden",
+            R"({"error": {"code": 403, "message": "API key not valid.", "status": "DENIED"}})");
+    });
+    const auto refused = cli({"--fonte", "google", "oi"});
+    EXPECT_EQ(refused.exit_status, 1);
+    EXPECT_THAT(refused.err, HasSubstr("API key not valid."));
+
+    const auto listing = cli({"--fonte", "google", "--listar-vozes"});
+    EXPECT_EQ(listing.exit_status, 1);
+
+    environment = test::with_variable(std::move(environment), "VOZELIM_GOOGLE_URL",
+                                      "http://127.0.0.1:" + std::to_string(test::closed_port()));
+    const auto unreachable = cli({"--fonte", "google", "--voz", "pt-BR-Standard-A", "oi"});
+    EXPECT_EQ(unreachable.exit_status, 1);
+    EXPECT_THAT(unreachable.err, Not(IsEmpty()));
+    for (const auto* result : {&refused, &listing, &unreachable})
+        EXPECT_THAT(result->err + result->out, Not(HasSubstr(kKey))) << result->err;
+    EXPECT_THAT(files(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace vozelim

@@ -1,0 +1,491 @@
+// vozelim-cli with the local engine, started as a process.
+
+#include <gmock/gmock.h>
+
+#include <QDir>
+#include <QFile>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "audio/clip_edits.h"
+#include "cli/cli_fixture.h"
+#include "engines/tts_worker.h"
+#include "session/voice_catalogue.h"
+#include "support/event_wait.h"
+
+namespace vozelim {
+namespace {
+
+using test::read_written_wav;
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+constexpr const char* kHint = "Use \"vozelim-cli --help\" para ver as opções.\n";
+
+std::vector<std::string> wav_files(const std::vector<std::string>& names) {
+    std::vector<std::string> wavs;
+    for (const auto& name : names) {
+        if (QString::fromStdString(name).endsWith(".wav", Qt::CaseInsensitive))
+            wavs.push_back(name);
+    }
+    return wavs;
+}
+
+class CliLocalTest : public test::CliFixture {};
+
+TEST_F(CliLocalTest, HelpAndVersionGoToStandardOutput) {
+    const auto help = cli({"--help"});
+    EXPECT_EQ(help.exit_status, 0);
+    EXPECT_THAT(help.out, StartsWith("Uso: vozelim-cli [opções] TEXTO..."));
+    for (const char* option : {"--fonte",
+                               "--voz",
+                               "--idioma",
+                               "--perfil",
+                               "--preset",
+                               "--velocidade",
+                               "--volume",
+                               "--sem-normalizar",
+                               "--saida",
+                               "--listar-vozes",
+                               "--lote",
+                               "--pasta",
+                               "--aparar",
+                               "--silencio-inicial",
+                               "--silencio-final",
+                               "--arquivo-texto",
+                               "--chave-arquivo",
+                               "VOZELIM_GOOGLE_API_KEY",
+                               "VOZELIM_GOOGLE_URL",
+                               "VOZELIM_EDGE_URL"})
+        EXPECT_THAT(help.out, HasSubstr(option));
+    EXPECT_THAT(help.err, IsEmpty());
+
+    const auto version = cli({"--version"});
+    EXPECT_EQ(version.exit_status, 0);
+    EXPECT_EQ(version.out, "vozelim-cli 0.1.0\n");
+    EXPECT_THAT(files(), IsEmpty());
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string message;  // the first line, after "vozelim-cli: "
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliUsageTest : public test::CliFixture, public ::testing::WithParamInterface<UsageCase> {};
+
+// Every usage error: status 2, the reason and the hint on two lines, nothing written.
+TEST_P(CliUsageTest, RefusesWithReasonAndHint) {
+    const UsageCase& c = GetParam();
+    const auto result = cli(c.args, c.input);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.err, "vozelim-cli: " + c.message + "\n" + kHint);
+    EXPECT_THAT(result.out, IsEmpty());
+    EXPECT_THAT(wav_files(files()), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliUsageTest,
+    ::testing::Values(
+        UsageCase{"unknown_option", {"--falar", "oi"}, "", "opção desconhecida: --falar"},
+        UsageCase{"unknown_short", {"-x", "oi"}, "", "opção desconhecida: -x"},
+        UsageCase{"missing_value", {"oi", "--voz"}, "", "falta o valor de --voz"},
+        UsageCase{
+            "flag_with_value", {"--aparar=sim", "oi"}, "", "a opção --aparar não aceita valor"},
+        UsageCase{"repeated", {"--voz", "a", "--voz=b", "oi"}, "", "opção repetida: --voz"},
+        UsageCase{"bad_source",
+                  {"--fonte", "sapi", "oi"},
+                  "",
+                  "valor inválido para --fonte: \"sapi\" (use local, edge, google)"},
+        UsageCase{"bad_profile",
+                  {"--perfil", "22k", "oi"},
+                  "",
+                  "valor inválido para --perfil: \"22k\" (use normal, echolink, svxlink)"},
+        UsageCase{"bad_preset",
+                  {"--preset=todos", "oi"},
+                  "",
+                  "valor inválido para --preset: \"todos\" (use echolink, svxlink, ambos)"},
+        UsageCase{"rate_low",
+                  {"--velocidade", "79", "oi"},
+                  "",
+                  "valor inválido para --velocidade: \"79\" (um número inteiro de 80 a 280)"},
+        UsageCase{"rate_high",
+                  {"--velocidade", "281", "oi"},
+                  "",
+                  "valor inválido para --velocidade: \"281\" (um número inteiro de 80 a 280)"},
+        UsageCase{"rate_fraction",
+                  {"--velocidade", "180.5", "oi"},
+                  "",
+                  "valor inválido para --velocidade: \"180.5\" (um número inteiro de 80 a 280)"},
+        UsageCase{"volume_low",
+                  {"--volume", "0.09", "oi"},
+                  "",
+                  "valor inválido para --volume: \"0.09\" (um número de 0.1 a 1.0)"},
+        UsageCase{"volume_high",
+                  {"--volume", "1,01", "oi"},
+                  "",
+                  "valor inválido para --volume: \"1,01\" (um número de 0.1 a 1.0)"},
+        UsageCase{"silence_negative",
+                  {"--silencio-inicial", "-1", "oi"},
+                  "",
+                  "valor inválido para --silencio-inicial: \"-1\" (um número inteiro de 0 a "
+                  "60000)"},
+        UsageCase{"silence_too_long",
+                  {"--silencio-final", "60001", "oi"},
+                  "",
+                  "valor inválido para --silencio-final: \"60001\" (um número inteiro de 0 a "
+                  "60000)"},
+        UsageCase{"profile_and_preset",
+                  {"--perfil", "svxlink", "--preset", "echolink", "oi"},
+                  "",
+                  "use --perfil ou --preset, não os dois"},
+        UsageCase{"blank_text", {" \t ", "  "}, "", "Digite algum texto primeiro."},
+        UsageCase{"blank_input", {}, " \n\n \t", "Digite algum texto primeiro."},
+        UsageCase{"blank_input_dash", {"-"}, "\n", "Digite algum texto primeiro."},
+        UsageCase{"text_and_file",
+                  {"--arquivo-texto", "t.txt", "oi"},
+                  "",
+                  "use TEXTO ou --arquivo-texto, não os dois"},
+        UsageCase{"batch_and_text",
+                  {"--lote", "l.txt", "oi"},
+                  "",
+                  "--lote lê os textos e caminhos do arquivo: não use TEXTO, --arquivo-texto "
+                  "nem --saida"},
+        UsageCase{"list_and_output",
+                  {"--listar-vozes", "-o", "a.wav"},
+                  "",
+                  "--listar-vozes não gera arquivos: não use TEXTO, --lote nem --saida"},
+        UsageCase{"language_for_local",
+                  {"--idioma", "en-US", "oi"},
+                  "",
+                  "--idioma vale só para as fontes edge e google"},
+        UsageCase{"key_on_command_line",
+                  {"--fonte", "google", "--chave=AIza-secret", "oi"},
+                  "",
+                  "a API key não é aceita na linha de comando: use VOZELIM_GOOGLE_API_KEY ou "
+                  "--chave-arquivo ARQUIVO"},
+        UsageCase{"google_without_key",
+                  {"--fonte", "google", "oi"},
+                  "",
+                  "a fonte google precisa da API key: defina VOZELIM_GOOGLE_API_KEY ou use "
+                  "--chave-arquivo ARQUIVO"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliUsageTest, KeyGivenOnTheCommandLineIsNotEchoed) {
+    const auto result = cli({"--fonte", "google", "--api-key", "AIza-secret-123", "oi"});
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_THAT(result.err + result.out, Not(HasSubstr("AIza-secret-123")));
+}
+
+TEST_F(CliLocalTest, DefaultFileIsNormalisedAndNamesTheVoice) {
+    const auto result = cli({"Olá,", "mundo."});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_THAT(result.out, IsEmpty());
+    EXPECT_THAT(result.err, StartsWith("Voz: "));
+    EXPECT_THAT(result.err, HasSubstr("pt-br"));
+    EXPECT_THAT(result.err, EndsWith("Gerado: " + at("tts.wav") + "\n"));
+    EXPECT_THAT(files(), ElementsAre("tts.wav"));
+    const auto wav = read_written_wav(at("tts.wav"));
+    EXPECT_EQ(wav.format.sample_rate, 22050);
+    EXPECT_EQ(wav.format.channels, 1);
+    EXPECT_EQ(wav.format.sample_width, 2);
+    EXPECT_EQ(wav.peak(), 32111);
+    EXPECT_GT(wav.samples.size(), 22050u / 4);
+}
+
+struct OutputCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, int>> files;  // written, with their rates
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliOutputTest : public test::CliFixture, public ::testing::WithParamInterface<OutputCase> {};
+
+// The window's naming rules, profiles and presets, one synthesis per run.
+TEST_P(CliOutputTest, WritesTheFilesAtTheirRates) {
+    const OutputCase& c = GetParam();
+    std::vector<std::string> args = c.args;
+    args.push_back("aviso");
+    const auto result = cli(args);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    std::vector<std::string> expected_names;
+    for (const auto& [name, rate] : c.files) {
+        expected_names.push_back(name);
+        const auto wav = read_written_wav(at(name));
+        EXPECT_EQ(wav.format.sample_rate, rate) << name;
+        EXPECT_EQ(wav.peak(), 32111) << name;
+        EXPECT_THAT(result.err, HasSubstr(at(name)));
+    }
+    std::sort(expected_names.begin(), expected_names.end());
+    EXPECT_THAT(files(), ElementsAreArray(expected_names));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliOutputTest,
+    ::testing::Values(
+        OutputCase{"extension_added", {"-o", "aviso"}, {{"aviso.wav", 22050}}},
+        OutputCase{"other_extension_kept", {"--saida=aviso.mp3"}, {{"aviso.mp3.wav", 22050}}},
+        OutputCase{
+            "upper_case_kept", {"--perfil", "svxlink", "-o", "Aviso.WAV"}, {{"Aviso.WAV", 16000}}},
+        OutputCase{"profile_echolink", {"--perfil", "echolink"}, {{"tts.wav", 8000}}},
+        OutputCase{
+            "folders_created", {"--perfil", "normal", "-o", "a/b/c.wav"}, {{"a/b/c.wav", 22050}}},
+        OutputCase{"folder_option", {"--pasta", "saida/x", "-o", "c"}, {{"saida/x/c.wav", 22050}}},
+        OutputCase{"preset_echolink",
+                   {"--preset", "echolink", "-o", "aviso.wav"},
+                   {{"aviso_echolink.wav", 8000}}},
+        OutputCase{
+            "preset_svxlink_default_name", {"--preset", "svxlink"}, {{"tts_svxlink.wav", 16000}}},
+        OutputCase{"preset_both_in_a_folder",
+                   {"--preset", "ambos", "-o", "sub/aviso.mp3"},
+                   {{"sub/aviso_echolink.wav", 8000}, {"sub/aviso_svxlink.wav", 16000}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// "ambos" converts one synthesis twice: the same files as the two presets alone.
+TEST_F(CliLocalTest, BothPresetsMatchEachPresetAlone) {
+    ASSERT_EQ(cli({"--preset", "ambos", "-o", "duas/aviso", "Boa", "tarde."}).exit_status, 0);
+    ASSERT_EQ(cli({"--preset", "echolink", "-o", "uma/aviso", "Boa", "tarde."}).exit_status, 0);
+    ASSERT_EQ(cli({"--preset", "svxlink", "-o", "uma/aviso", "Boa", "tarde."}).exit_status, 0);
+    for (const char* name : {"aviso_echolink.wav", "aviso_svxlink.wav"})
+        EXPECT_EQ(read_written_wav(at(std::string("duas/") + name)).bytes,
+                  read_written_wav(at(std::string("uma/") + name)).bytes)
+            << name;
+}
+
+TEST_F(CliLocalTest, RateVolumeAndNormalisation) {
+    ASSERT_EQ(cli({"-o", "lento", "--velocidade", "80", "um", "dois", "três"}).exit_status, 0);
+    ASSERT_EQ(cli({"-o", "rapido", "--velocidade", "280", "um", "dois", "três"}).exit_status, 0);
+    EXPECT_GT(read_written_wav(at("lento.wav")).samples.size(),
+              read_written_wav(at("rapido.wav")).samples.size() * 3 / 2);
+
+    ASSERT_EQ(cli({"-o", "alto", "--sem-normalizar", "um", "dois"}).exit_status, 0);
+    ASSERT_EQ(cli({"-o", "baixo", "--sem-normalizar", "--volume", "0,3", "um", "dois"}).exit_status,
+              0);
+    ASSERT_EQ(cli({"-o", "normal", "--volume", "0.3", "um", "dois"}).exit_status, 0);
+    const int loud = read_written_wav(at("alto.wav")).peak();
+    const int quiet = read_written_wav(at("baixo.wav")).peak();
+    EXPECT_LT(loud, 32111);
+    EXPECT_LT(quiet, loud * 2 / 3);
+    EXPECT_EQ(read_written_wav(at("normal.wav")).peak(), 32111);
+}
+
+TEST_F(CliLocalTest, TrimAndAddedSilence) {
+    ASSERT_EQ(cli({"-o", "plain", "--perfil", "echolink", "teste"}).exit_status, 0);
+    ASSERT_EQ(cli({"-o", "trimmed", "--perfil", "echolink", "--aparar", "teste"}).exit_status, 0);
+    ASSERT_EQ(cli({"-o", "padded", "--perfil", "echolink", "--silencio-inicial", "500",
+                   "--silencio-final=250", "teste"})
+                  .exit_status,
+              0);
+    const auto plain = read_written_wav(at("plain.wav"));
+    const auto trimmed = read_written_wav(at("trimmed.wav"));
+    const auto padded = read_written_wav(at("padded.wav"));
+
+    EXPECT_LT(trimmed.samples.size(), plain.samples.size());
+    const auto audible = [](std::int16_t s) { return std::abs(int{s}) > kSilenceThreshold; };
+    const std::size_t margin = kTrimMarginMs * 8;
+    const auto first = std::find_if(trimmed.samples.begin(), trimmed.samples.end(), audible);
+    const auto last = std::find_if(trimmed.samples.rbegin(), trimmed.samples.rend(), audible);
+    EXPECT_LE(static_cast<std::size_t>(first - trimmed.samples.begin()), margin);
+    EXPECT_LE(static_cast<std::size_t>(last - trimmed.samples.rbegin()), margin);
+    EXPECT_EQ(trimmed.peak(), 32111);
+
+    ASSERT_EQ(padded.samples.size(), plain.samples.size() + 4000 + 2000);
+    EXPECT_TRUE(std::all_of(padded.samples.begin(), padded.samples.begin() + 4000,
+                            [](std::int16_t s) { return s == 0; }));
+    EXPECT_TRUE(
+        std::equal(plain.samples.begin(), plain.samples.end(), padded.samples.begin() + 4000));
+    EXPECT_EQ(padded.peak(), 32111);
+}
+
+// Arguments, standard input ("-" or nothing) and a text file give the same file.
+TEST_F(CliLocalTest, TextFromArgumentsInputOrFile) {
+    write_text("in/texto.txt", "Bom dia,\ncomo vai?\n");
+    ASSERT_EQ(cli({"-o", "args", "Bom", "dia,\ncomo", "vai?"}).exit_status, 0);
+    ASSERT_EQ(cli({"-o", "stdin"}, "  Bom dia,\ncomo vai?\n\n").exit_status, 0);
+    ASSERT_EQ(cli({"-o", "dash", "-"}, "Bom dia,\ncomo vai?").exit_status, 0);
+    ASSERT_EQ(cli({"-o", "file", "--arquivo-texto", "in/texto.txt"}).exit_status, 0);
+    const std::string expected = read_written_wav(at("args.wav")).bytes;
+    ASSERT_FALSE(expected.empty());
+    for (const char* name : {"stdin.wav", "dash.wav", "file.wav"})
+        EXPECT_EQ(read_written_wav(at(name)).bytes, expected) << name;
+
+    const auto missing = cli({"--arquivo-texto", "in/nada.txt"});
+    EXPECT_EQ(missing.exit_status, 1);
+    EXPECT_THAT(missing.err, HasSubstr("in/nada.txt"));
+}
+
+TEST_F(CliLocalTest, ExplicitVoiceSkipsTheChoice) {
+    const auto chosen = cli({"-o", "chosen", "bom", "dia"});
+    const auto given = cli({"-o", "given", "--voz", "roa/pt-BR", "bom", "dia"});
+    const auto english = cli({"-o", "english", "--voz", "en", "bom", "dia"});
+    ASSERT_EQ(given.exit_status, 0) << given.err;
+    ASSERT_EQ(english.exit_status, 0) << english.err;
+    EXPECT_THAT(given.err, Not(HasSubstr("Voz:")));
+    EXPECT_THAT(chosen.err, HasSubstr("Voz: Portuguese (Brazil)"));
+    EXPECT_EQ(read_written_wav(at("given.wav")).bytes, read_written_wav(at("chosen.wav")).bytes);
+    EXPECT_NE(read_written_wav(at("english.wav")).bytes, read_written_wav(at("chosen.wav")).bytes);
+
+    // A voice the engine does not have fails the synthesis: status 1, the engine's reason.
+    const auto unknown = cli({"-o", "nada", "--voz", "xx/nenhuma", "bom", "dia"});
+    EXPECT_EQ(unknown.exit_status, 1);
+    EXPECT_THAT(unknown.err, Not(IsEmpty()));
+    EXPECT_THAT(files(), Not(::testing::Contains("nada.wav")));
+}
+
+// Tab-separated id, label and languages, in the window's order: the same catalogue the
+// window fills from the same engine.
+TEST_F(CliLocalTest, ListsVoicesInTheWindowsOrder) {
+    const auto result = cli({"--listar-vozes"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+
+    auto events = std::make_shared<UiEventQueue>();
+    TTSWorker worker(events);
+    worker.submit("voices");
+    const auto event = test::next_event(*events);
+    ASSERT_TRUE(event);
+    LocalVoiceCatalogue catalogue;
+    catalogue.replace(std::get<std::vector<VoiceInfo>>(*event->voices));
+    std::string expected;
+    for (const auto& voice : catalogue.entries()) {
+        std::string languages;
+        for (const auto& code : voice.languages)
+            languages += (languages.empty() ? "" : ",") + code;
+        expected += voice.id + "\t" + voice.label + "\t" + languages + "\n";
+    }
+    worker.submit("quit");
+    EXPECT_EQ(result.out, expected);
+    EXPECT_THAT(result.out, StartsWith("roa/pt-BR\tPortuguese (Brazil) (Masculina) [pt-br, pt]\t"));
+}
+
+TEST_F(CliLocalTest, BatchGoesOnPastFailingLines) {
+    QDir().mkpath(QString::fromStdString(at("fora")));
+    QDir().mkpath(QString::fromStdString(at("pack")));
+    ASSERT_TRUE(
+        QFile::link(QString::fromStdString(at("fora")), QString::fromStdString(at("pack/atalho"))));
+    write_text("lote.txt",
+               "\xEF\xBB\xBF"
+               "Core/um.wav\tum\r\n"
+               "\n"
+               "   \n" +
+                   at("absoluto.wav") +
+                   "\tdois\n"
+                   "../fora/escapou.wav\ttrês\n"
+                   "sem tabulação\n"
+                   "Core/../Core/dois\tdois\n"
+                   "atalho/x.wav\tquatro\n"
+                   "Extra/vazio.wav\t  \n"
+                   "Extra/cinco.wav\tcinco\n");
+    const auto result = cli({"--lote", "lote.txt", "--pasta", "pack", "--preset", "ambos"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err.substr(result.err.find('\n') + 1),
+              "[1/8] Core/um.wav\n"
+              "[2/8] " +
+                  at("absoluto.wav") +
+                  "\n"
+                  "Linha 4: " +
+                  at("absoluto.wav") +
+                  ": caminho absoluto não permitido no lote\n"
+                  "[3/8] ../fora/escapou.wav\n"
+                  "Linha 5: ../fora/escapou.wav: caminho fora da pasta do lote\n"
+                  "[4/8] sem tabulação\n"
+                  "Linha 6: sem tabulação: linha sem TAB entre o caminho e o texto\n"
+                  "[5/8] Core/../Core/dois\n"
+                  "[6/8] atalho/x.wav\n"
+                  "Linha 8: atalho/x.wav: caminho fora da pasta do lote (link simbólico)\n"
+                  "[7/8] Extra/vazio.wav\n"
+                  "Linha 9: Extra/vazio.wav: Texto vazio\n"
+                  "[8/8] Extra/cinco.wav\n"
+                  "Lote: 3 de 8 linhas geradas, 5 com falha\n");
+    EXPECT_THAT(result.err, StartsWith("Voz: "));
+    EXPECT_THAT(wav_files(files()),
+                ElementsAre("pack/Core/dois_echolink.wav", "pack/Core/dois_svxlink.wav",
+                            "pack/Core/um_echolink.wav", "pack/Core/um_svxlink.wav",
+                            "pack/Extra/cinco_echolink.wav", "pack/Extra/cinco_svxlink.wav"));
+    EXPECT_EQ(read_written_wav(at("pack/Extra/cinco_echolink.wav")).format.sample_rate, 8000);
+    EXPECT_EQ(read_written_wav(at("pack/Extra/cinco_svxlink.wav")).format.sample_rate, 16000);
+}
+
+TEST_F(CliLocalTest, BatchThatSucceedsExitsZero) {
+    write_text("lote.txt", "a\tum\nb/c.wav\tdois\n");
+    const auto result = cli({"--lote", "lote.txt", "--perfil", "svxlink", "--voz", "roa/pt-BR"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, "[1/2] a\n[2/2] b/c.wav\nLote: 2 de 2 linhas geradas, 0 com falha\n");
+    EXPECT_EQ(read_written_wav(at("a.wav")).format.sample_rate, 16000);
+    EXPECT_EQ(read_written_wav(at("b/c.wav")).format.sample_rate, 16000);
+
+    const auto empty_batch = cli({"--lote", "nada.txt"});
+    EXPECT_EQ(empty_batch.exit_status, 1);
+    write_text("vazio.txt", "\n  \n");
+    EXPECT_EQ(cli({"--lote", "vazio.txt"}).exit_status, 2);
+}
+
+// On a terminal the progress line is rewritten in place, and failures and the summary get
+// lines of their own.
+TEST_F(CliLocalTest, ProgressOnATerminalUpdatesOneLine) {
+    write_text("lote.txt", "a\tum\n/abs.wav\tdois\nlonga/pasta/b\ttrês\nc\tquatro\n");
+    auto terminal = spec({"--lote", "lote.txt", "--voz", "roa/pt-BR"});
+    terminal.error_to_terminal = true;
+    const auto result = test::run_process(terminal);
+    EXPECT_EQ(result.exit_status, 1);
+    // The terminal turns each line end into CR LF.
+    EXPECT_EQ(result.err,
+              "\r[1/4] a"
+              "\r[2/4] /abs.wav"
+              "\r              \r"
+              "Linha 2: /abs.wav: caminho absoluto não permitido no lote\r\n"
+              "\r[3/4] longa/pasta/b"
+              "\r[4/4] c            \r[4/4] c"
+              "\r\n"
+              "Lote: 3 de 4 linhas geradas, 1 com falha\r\n");
+}
+
+// A destination that cannot be replaced is a file failure: status 1, the window's words.
+TEST_F(CliLocalTest, FailedWriteIsReported) {
+    write_text("ocupado.wav/dentro.txt", "x");
+    const auto result = cli({"-o", "ocupado.wav", "oi"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_THAT(result.err, HasSubstr("Falha ao converter: "));
+    EXPECT_THAT(files(), ElementsAre("ocupado.wav/dentro.txt"));
+}
+
+// Ctrl-C in the middle of a batch: the files made so far stay, nothing half-made or
+// temporary is left (the fixture checks the temporary folder).
+TEST_F(CliLocalTest, InterruptedBatchLeavesFinishedFilesOnly) {
+    std::string batch;
+    for (int i = 0; i < 400; ++i)
+        batch += "f" + std::to_string(i) + "\tEsta é a frase número " + std::to_string(i) +
+                 " do lote, um pouco mais longa para levar algum tempo.\n";
+    write_text("lote.txt", batch);
+    test::ChildProcess child(spec({"--lote", "lote.txt", "--voz", "roa/pt-BR"}));
+    ASSERT_TRUE(child.wait_for_error_output("[3/400]", 60000));
+    child.interrupt();
+    const auto result = child.finish(30000);
+    EXPECT_EQ(result.exit_status, 130) << result.err;
+    EXPECT_THAT(result.err, EndsWith("Interrompido.\n"));
+    const auto written = wav_files(files());
+    EXPECT_GE(written.size(), 3u);
+    EXPECT_LT(written.size(), 400u);
+    for (const auto& name : written)
+        EXPECT_EQ(read_written_wav(at(name)).peak(), 32111) << name;
+}
+
+}  // namespace
+}  // namespace vozelim
