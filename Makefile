@@ -10,6 +10,10 @@ RUNTIME_PACKAGES := fonts-noto-color-emoji qt6-qpa-plugins
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev \
 	sox lame openssl g++-mingw-w64-x86-64-posix clang-format git
 
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine64 wine qt6-base-dev zip unzip xvfb x11-utils
+# The cross toolchain (Qt, GoogleTest and libmpg123 built for Windows), beside the checkout.
+VOZELIM_WINDOWS_TOOLCHAIN ?= $(abspath $(CURDIR)/../shared/toolchains/windows-x64-qt6.4.2-mingw.tar.xz)
+
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # Installs only what is missing, so a ready machine starts at once.
@@ -25,7 +29,7 @@ define install_packages
 	fi
 endef
 
-.PHONY: run build test deps test-deps bench format check-format clean
+.PHONY: run build test deps test-deps bench format check-format clean windows
 
 deps:
 	$(call install_packages,$(BUILD_PACKAGES) $(RUNTIME_PACKAGES))
@@ -51,6 +55,13 @@ test: test-deps
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS)
+	@if [ -f "$(VOZELIM_WINDOWS_TOOLCHAIN)" ]; then $(MAKE) --no-print-directory windows; else echo "Windows stage SKIPPED: no toolchain at $(VOZELIM_WINDOWS_TOOLCHAIN) (set VOZELIM_WINDOWS_TOOLCHAIN)"; fi
+
+# Cross-builds for Windows, runs the tests under wine and packs dist/vozelim-windows-x64.zip.
+windows:
+	$(call install_packages,$(WINDOWS_PACKAGES))
+	@[ -f "$(VOZELIM_WINDOWS_TOOLCHAIN)" ] || { echo "No Windows toolchain at $(VOZELIM_WINDOWS_TOOLCHAIN) (set VOZELIM_WINDOWS_TOOLCHAIN)" >&2; exit 1; }
+	sh packaging/windows/windows.sh "$(VOZELIM_WINDOWS_TOOLCHAIN)" $(JOBS)
 
 bench: test-deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOZELIM_TESTS=OFF \
@@ -62,4 +73,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i --style=file
 
 clean:
-	rm -rf build
+	rm -rf build dist

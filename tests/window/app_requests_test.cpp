@@ -219,12 +219,16 @@ TEST_F(AppRequestsTest, DestinationPathFollowsThePlatformRules) {
     EXPECT_EQ(app->_build_dest_path("aviso.mp3"), out_path("aviso.mp3.wav"));
     EXPECT_EQ(app->_build_dest_path("  "), out_path("tts.wav"));
     EXPECT_EQ(app->_build_dest_path(" sub/dir/a.wav "), out_path("sub/dir/a.wav"));
-    EXPECT_EQ(app->_build_dest_path("/abs/x.wav"), "/abs/x.wav");
+    // Paths come back in the platform's own form: C:\abs\x.wav for /abs/x.wav on Windows.
+    const auto native = [](const QString& path) {
+        return QDir::toNativeSeparators(path).toStdString();
+    };
+    EXPECT_EQ(app->_build_dest_path("/abs/x.wav"),
+              native(QFileInfo("/abs/x.wav").absoluteFilePath()));
     EXPECT_EQ(app->_build_dest_path("sub//./b/../c"), out_path("sub/c.wav"));
-    EXPECT_EQ(app->_build_dest_path("../x"),
-              QDir::cleanPath(out->path() + "/../x.wav").toStdString());
+    EXPECT_EQ(app->_build_dest_path("../x"), native(QDir::cleanPath(out->path() + "/../x.wav")));
     app->out_dir_var.set(" ");
-    EXPECT_EQ(app->_build_dest_path("a.wav"), QDir::current().filePath("a.wav").toStdString());
+    EXPECT_EQ(app->_build_dest_path("a.wav"), native(QDir::current().filePath("a.wav")));
 }
 
 TEST_F(AppRequestsTest, TemporaryFileThatCannotBeCreatedLeavesEverythingAsItWas) {
@@ -234,7 +238,7 @@ TEST_F(AppRequestsTest, TemporaryFileThatCannotBeCreatedLeavesEverythingAsItWas)
     QFile(not_a_folder).open(QIODevice::WriteOnly);
     app->status_var.set("antes");
     for (const QString& folder : {not_a_folder, tmp->path() + "/missing"}) {
-        qputenv("TMPDIR", folder.toUtf8());
+        temp_env->set(folder);
         click(app->btn_speak);
         click(app->btn_wav);
     }
