@@ -4,10 +4,9 @@
 
 #include <gmock/gmock.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -47,14 +46,18 @@ TEST(SapiEngine, WorkerStartsTheEngineAndListsItsVoices) {
         EXPECT_FALSE(voice.id.empty());
         EXPECT_FALSE(voice.name.empty()) << voice.id;
         EXPECT_THAT(voice.gender, AnyOf(Eq("Feminina"), Eq("Masculina"), Eq("N/D"))) << voice.id;
-        if (under_wine())
+        if (under_wine()) {
             EXPECT_EQ(voice.gender, "N/D") << "wine's voice has no attributes";
+        }
     }
 }
 
 std::vector<std::uint8_t> file_bytes(const QString& path) {
-    std::ifstream in(path.toStdWString(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    return {bytes.begin(), bytes.end()};
 }
 
 // Real Windows only: each installed voice speaks into a 16-bit mono 22050 Hz WAV, slower

@@ -2,7 +2,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -219,12 +218,13 @@ TEST_F(AppRequestsTest, DestinationPathFollowsThePlatformRules) {
     EXPECT_EQ(app->_build_dest_path("aviso.mp3"), out_path("aviso.mp3.wav"));
     EXPECT_EQ(app->_build_dest_path("  "), out_path("tts.wav"));
     EXPECT_EQ(app->_build_dest_path(" sub/dir/a.wav "), out_path("sub/dir/a.wav"));
-    // Paths come back in the platform's own form: C:\abs\x.wav for /abs/x.wav on Windows.
+    // Paths come back in the platform's own form; on Windows /abs/x.wav is at the root of the
+    // folder's drive: C:\abs\x.wav.
     const auto native = [](const QString& path) {
         return QDir::toNativeSeparators(path).toStdString();
     };
-    EXPECT_EQ(app->_build_dest_path("/abs/x.wav"),
-              native(QFileInfo("/abs/x.wav").absoluteFilePath()));
+    const QString drive = out->path().section('/', 0, 0);  // empty on POSIX
+    EXPECT_EQ(app->_build_dest_path("/abs/x.wav"), native(drive + "/abs/x.wav"));
     EXPECT_EQ(app->_build_dest_path("sub//./b/../c"), out_path("sub/c.wav"));
     EXPECT_EQ(app->_build_dest_path("../x"), native(QDir::cleanPath(out->path() + "/../x.wav")));
     app->out_dir_var.set(" ");
