@@ -1,6 +1,11 @@
 # The whole set-up on Debian 12: `make run` starts Vozelim, `make test` runs every test.
 BUILD_DIR ?= build/release
 SANITIZE_DIR ?= build/sanitize
+TSAN_DIR ?= build/tsan
+FUZZ_DIR ?= build/fuzz
+# `make fuzz` runs each target this long; `make test` runs each for FUZZ_SMOKE_SECONDS.
+FUZZ_SECONDS ?= 60
+FUZZ_SMOKE_SECONDS ?= 10
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 BUILD_PACKAGES := build-essential cmake ninja-build pkg-config \
@@ -8,9 +13,11 @@ BUILD_PACKAGES := build-essential cmake ninja-build pkg-config \
 	libespeak-ng-dev espeak-ng-data libmpg123-dev
 RUNTIME_PACKAGES := fonts-noto-color-emoji qt6-qpa-plugins
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev \
-	sox lame openssl g++-mingw-w64-x86-64-posix clang-format git
+	sox lame openssl g++-mingw-w64-x86-64-posix clang-format git \
+	clang libclang-rt-14-dev
 
-WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine64 wine qt6-base-dev zip unzip xvfb x11-utils
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine64 wine qt6-base-dev zip unzip xvfb x11-utils \
+	sox lame openssl
 # The cross toolchain (Qt, GoogleTest and libmpg123 built for Windows), beside the checkout.
 VOZELIM_WINDOWS_TOOLCHAIN ?= $(abspath $(CURDIR)/../shared/toolchains/windows-x64-qt6.4.2-mingw.tar.xz)
 
@@ -29,7 +36,11 @@ define install_packages
 	fi
 endef
 
+<<<<<<< HEAD
 .PHONY: run build test deps test-deps bench format check-format clean windows
+=======
+.PHONY: run build test deps test-deps bench fuzz format check-format clean
+>>>>>>> harden-files
 
 deps:
 	$(call install_packages,$(BUILD_PACKAGES) $(RUNTIME_PACKAGES))
@@ -55,6 +66,7 @@ test: test-deps
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS)
+<<<<<<< HEAD
 	@if [ -f "$(VOZELIM_WINDOWS_TOOLCHAIN)" ]; then $(MAKE) --no-print-directory windows; else echo "Windows stage SKIPPED: no toolchain at $(VOZELIM_WINDOWS_TOOLCHAIN) (set VOZELIM_WINDOWS_TOOLCHAIN)"; fi
 
 # Cross-builds for Windows, runs the tests under wine and packs dist/vozelim-windows-x64.zip.
@@ -62,6 +74,30 @@ windows:
 	$(call install_packages,$(WINDOWS_PACKAGES))
 	@[ -f "$(VOZELIM_WINDOWS_TOOLCHAIN)" ] || { echo "No Windows toolchain at $(VOZELIM_WINDOWS_TOOLCHAIN) (set VOZELIM_WINDOWS_TOOLCHAIN)" >&2; exit 1; }
 	sh packaging/windows/windows.sh "$(VOZELIM_WINDOWS_TOOLCHAIN)" $(JOBS)
+=======
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOZELIM_TESTS=ON \
+		-DVOZELIM_SANITIZE_THREAD=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS)
+	cd $(TSAN_DIR) && QT_NO_GLIB=1 \
+		TSAN_OPTIONS=suppressions=$(CURDIR)/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1 \
+		ctest --output-on-failure -j $(JOBS)
+	@if command -v clang++ >/dev/null 2>&1; then \
+		$(MAKE) --no-print-directory fuzz-run FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS); \
+	else \
+		echo "clang++ is not installed: the fuzz targets were not run"; \
+	fi
+
+# The libFuzzer targets (clang), each on a copy of its seed corpus under $(FUZZ_DIR), two at
+# a time at most.
+fuzz: test-deps
+	$(MAKE) --no-print-directory fuzz-run
+
+.PHONY: fuzz-run
+fuzz-run:
+	cmake -S fuzz -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(if $(filter 1,$(JOBS)),1,2)
+>>>>>>> harden-files
 
 bench: test-deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOZELIM_TESTS=OFF \

@@ -1,14 +1,85 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
 #include "audio/file_io.h"
 
-namespace vozelim {
-
 // POSIX paths are bytes, so UTF-8 passes through unchanged.
+
+namespace vozelim {
+namespace {
+
+std::error_code last_error() {
+    return std::error_code(errno, std::generic_category());
+}
+
+}  // namespace
+
 std::FILE* open_for_reading(const std::string& path) {
     return std::fopen(path.c_str(), "rb");
 }
 
-std::FILE* create_exclusive(const std::string& path) {
-    return std::fopen(path.c_str(), "wbx");
+std::FILE* create_exclusive(const std::string& path, bool private_file) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          private_file ? S_IRUSR | S_IWUSR : 0666);
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        errno = error;
+    }
+    return file;
+}
+
+std::optional<unsigned> file_permissions(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<unsigned>(info.st_mode & 0777);
+}
+
+std::error_code set_permissions(std::FILE* file, unsigned permissions) {
+    if (::fchmod(::fileno(file), static_cast<mode_t>(permissions)) != 0) {
+        return last_error();
+    }
+    return {};
+}
+
+std::error_code flush_to_disk(std::FILE* file) {
+    if (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0) {
+        return last_error();
+    }
+    return {};
+}
+
+std::error_code replace_file(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        return last_error();
+    }
+    // The new name is an entry of the folder: it lasts once the folder itself is on disk.
+    std::string folder = std::filesystem::path(to).parent_path().string();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return last_error();
+    }
+    std::error_code result;
+    // Some file systems cannot flush a folder; the rename has been made all the same.
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP) {
+        result = last_error();
+    }
+    ::close(fd);
+    return result;
 }
 
 }  // namespace vozelim

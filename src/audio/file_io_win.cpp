@@ -1,10 +1,13 @@
-#include "audio/file_io.h"
-
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "audio/file_io.h"
 
 namespace vozelim {
 namespace {
@@ -26,23 +29,110 @@ bool to_utf16(const std::string& utf8, std::wstring& out) {
                                static_cast<int>(utf8.size()), &out[0], length) == length;
 }
 
-std::FILE* open_utf8(const std::string& path, const wchar_t* mode) {
-    std::wstring wide;
-    if (!to_utf16(path, wide)) {
-        errno = EINVAL;
-        return nullptr;
+// The callers read errno, as for the C library's own functions.
+int errno_for(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return EEXIST;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+            return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_WRITE_PROTECT:
+            return EACCES;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_FILENAME_EXCED_RANGE:
+            return EINVAL;
+        default:
+            return EIO;
     }
-    return _wfopen(wide.c_str(), mode);
+}
+
+// As errno values, so that every platform words its failures the same way.
+std::error_code windows_error(DWORD error) {
+    return std::error_code(errno_for(error), std::generic_category());
 }
 
 }  // namespace
 
 std::FILE* open_for_reading(const std::string& path) {
-    return open_utf8(path, L"rb");
+    std::wstring wide;
+    if (!to_utf16(path, wide)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return _wfopen(wide.c_str(), L"rb");
 }
 
-std::FILE* create_exclusive(const std::string& path) {
-    return open_utf8(path, L"wbx");
+// The C runtime ignores the "x" of fopen's mode, so the exclusive create is the system's
+// own. Files take their folder's access rights on Windows, private or not.
+std::FILE* create_exclusive(const std::string& path, bool) {
+    std::wstring wide;
+    if (!to_utf16(path, wide)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = errno_for(GetLastError());
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd == -1) {
+        CloseHandle(handle);
+        DeleteFileW(wide.c_str());
+        errno = EMFILE;
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(fd, "wb");
+    if (file == nullptr) {
+        const int error = errno;
+        _close(fd);  // closes the handle too
+        DeleteFileW(wide.c_str());
+        errno = error;
+    }
+    return file;
+}
+
+std::optional<unsigned> file_permissions(const std::string&) {
+    return std::nullopt;
+}
+
+std::error_code set_permissions(std::FILE*, unsigned) {
+    return {};
+}
+
+std::error_code flush_to_disk(std::FILE* file) {
+    if (std::fflush(file) != 0) {
+        return std::error_code(errno, std::generic_category());
+    }
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (handle == INVALID_HANDLE_VALUE || !FlushFileBuffers(handle)) {
+        return windows_error(GetLastError());
+    }
+    return {};
+}
+
+std::error_code replace_file(const std::string& from, const std::string& to) {
+    std::wstring wide_from;
+    std::wstring wide_to;
+    if (!to_utf16(from, wide_from) || !to_utf16(to, wide_to)) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    // Write-through: the call returns once the new name is on the disk.
+    if (!MoveFileExW(wide_from.c_str(), wide_to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return windows_error(GetLastError());
+    }
+    return {};
 }
 
 }  // namespace vozelim

@@ -22,6 +22,10 @@ constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFu - 36;
 // Far above any output profile; it bounds the table of resampling phases, which can hold
 // one entry per output sample of a second.
 constexpr int kMaxTargetRate = 384000;
+// Source rates outside these are no speech file: a very low one would make the output
+// (and the memory that holds it) many times larger than the input.
+constexpr int kMinSourceRate = 4000;
+constexpr int kMaxSourceRate = 384000;
 
 // Widens one sample to 16 bits: 8-bit WAV samples are unsigned, wider ones keep their
 // upper 16 bits.
@@ -195,6 +199,12 @@ MonoSamples read_as_mono(const std::string& source_path, int target_rate) {
     const WavFormat& format = reader.format();
     if (format.channels > 2) {
         throw WavError("Não suportado: WAV com " + std::to_string(format.channels) + " canais");
+    }
+    if (format.sample_rate < kMinSourceRate || format.sample_rate > kMaxSourceRate) {
+        throw WavError("Não suportado: WAV com taxa de amostragem de " +
+                       std::to_string(format.sample_rate) + " Hz (aceita de " +
+                       std::to_string(kMinSourceRate) + " a " + std::to_string(kMaxSourceRate) +
+                       " Hz)");
     }
     const std::uint64_t frames = reader.frame_count();
     const std::uint64_t out_count =

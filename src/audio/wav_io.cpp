@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <system_error>
 
@@ -19,6 +20,7 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kHeaderSize = 44;
 constexpr int kTempNameAttempts = 100;
+constexpr int kMaxLinkHops = 40;
 
 class MemorySource : public ByteSource {
   public:
@@ -77,12 +79,13 @@ std::string random_hex() {
     return hex;
 }
 
-// A new file beside `path`, so that the final rename stays within one file system.
-FilePtr create_temporary_beside(const std::string& path, std::string& temp_path) {
-    const fs::path folder = fs::u8path(path).parent_path();
+// A new file beside `target`, so that the final rename stays within one file system.
+FilePtr create_temporary_beside(const std::string& path, const fs::path& target, bool private_file,
+                                std::string& temp_path) {
+    const fs::path folder = target.parent_path();
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
         temp_path = (folder / fs::u8path(".vozelim-" + random_hex() + ".tmp")).u8string();
-        if (std::FILE* file = create_exclusive(temp_path)) {
+        if (std::FILE* file = create_exclusive(temp_path, private_file)) {
             return FilePtr(file);
         }
         if (errno != EEXIST) {
@@ -90,6 +93,24 @@ FilePtr create_temporary_beside(const std::string& path, std::string& temp_path)
         }
     }
     throw WavError(write_failure(path, "nenhum nome temporário livre"));
+}
+
+// The file that writing to `path` replaces: a symbolic link is followed to the file it
+// names, which is replaced while the link stays.
+fs::path write_target(const std::string& path) {
+    fs::path target = fs::u8path(path);
+    for (int hops = 0; hops < kMaxLinkHops; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(target, error))) {
+            return target;
+        }
+        const fs::path link = fs::read_symlink(target, error);
+        if (error) {
+            throw WavError(write_failure(path, error.message()));
+        }
+        target = link.is_absolute() ? link : target.parent_path() / link;
+    }
+    throw WavError(write_failure(path, error_text(ELOOP)));
 }
 
 void check_format(const WavFormat& format) {
@@ -146,29 +167,38 @@ void write_wav(const std::string& path, const WavFormat& format, const std::uint
     std::uint8_t header[kHeaderSize];
     fill_header(header, format, static_cast<std::uint32_t>(size), pad);
 
+    // The new file takes the rights of the one it replaces, and stays private until then:
+    // a private temporary file must never be readable by others, even for a moment.
+    const fs::path target = write_target(path);
+    const std::string target_path = target.u8string();
+    const std::optional<unsigned> permissions = file_permissions(target_path);
     std::string temp_path;
-    FilePtr file = create_temporary_beside(path, temp_path);
+    FilePtr file = create_temporary_beside(path, target, permissions.has_value(), temp_path);
     const std::uint8_t zero = 0;
     errno = 0;
-    bool ok = std::fwrite(header, 1, kHeaderSize, file.get()) == kHeaderSize &&
-              (size == 0 || std::fwrite(data, 1, size, file.get()) == size) &&
-              (pad == 0 || std::fwrite(&zero, 1, 1, file.get()) == 1) &&
-              std::fflush(file.get()) == 0;
-    int error = errno;
-    if (std::fclose(file.release()) != 0 && ok) {
-        ok = false;
-        error = errno;
+    std::error_code error;
+    if (std::fwrite(header, 1, kHeaderSize, file.get()) != kHeaderSize ||
+        (size > 0 && std::fwrite(data, 1, size, file.get()) != size) ||
+        (pad > 0 && std::fwrite(&zero, 1, 1, file.get()) != 1)) {
+        error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
     }
-    std::error_code ignored;
-    if (!ok) {
-        fs::remove(fs::u8path(temp_path), ignored);
-        throw WavError(write_failure(path, error != 0 ? error_text(error) : "erro de escrita"));
+    if (!error && permissions) {
+        error = set_permissions(file.get(), *permissions);
     }
-    std::error_code renamed;
-    fs::rename(fs::u8path(temp_path), fs::u8path(path), renamed);
-    if (renamed) {
+    // On disk before the rename, or a power cut could leave the new name on an empty file.
+    if (!error) {
+        error = flush_to_disk(file.get());
+    }
+    if (std::fclose(file.release()) != 0 && !error) {
+        error = std::error_code(errno, std::generic_category());
+    }
+    if (!error) {
+        error = replace_file(temp_path, target_path);
+    }
+    if (error) {
+        std::error_code ignored;
         fs::remove(fs::u8path(temp_path), ignored);
-        throw WavError(write_failure(path, renamed.message()));
+        throw WavError(write_failure(path, error.message()));
     }
 }
 

@@ -3,45 +3,33 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "audio/temp_folder.h"
+#include "support/fixtures.h"
 #include "support/wav_builder.h"
 
 namespace vozelim {
 namespace {
 
-bool have_lame() {
-    return std::system("command -v lame >/dev/null 2>&1") == 0;
-}
-
-// One second of a tone per channel at 24000 Hz, encoded by lame.
-std::string make_mp3(const test::TempFolder& folder, int channels) {
-    const std::string wav = folder.file("tone.wav");
-    const std::string mp3 = folder.file("tone.mp3");
-    const std::string tones = channels == 1 ? "sine 440" : "sine 440 sine 660";
-    const std::string command = "sox -n -r 24000 -c " + std::to_string(channels) + " -b 16 '" +
-                                wav + "' synth 1 " + tones + " vol 0.5 && lame --quiet '" + wav +
-                                "' '" + mp3 + "'";
-    if (std::system(command.c_str()) != 0) {
-        throw std::runtime_error("could not make " + mp3);
-    }
-    return mp3;
+// One second of a tone per channel at 24000 Hz, as lame encoded it when the tests were built.
+std::string write_tone(const test::TempFolder& folder, int channels) {
+    const test::fixtures::Fixture& tone =
+        channels == 1 ? test::fixtures::tone_mono_mp3 : test::fixtures::tone_stereo_mp3;
+    const std::string path = folder.file("tone.mp3");
+    test::write_bytes(path, test::Bytes(tone.data, tone.data + tone.size));
+    return path;
 }
 
 TEST(DecodeMp3, KeepsChannelsAndRate) {
-    if (!have_lame()) {
-        GTEST_SKIP() << "lame is not installed";
-    }
     ASSERT_FALSE(mp3_decoder_load_failure().has_value());
     for (int channels : {1, 2}) {
         SCOPED_TRACE(channels);
         test::TempFolder folder;
-        const DecodedAudio audio = decode_mp3_file(make_mp3(folder, channels));
+        const DecodedAudio audio = decode_mp3_file(write_tone(folder, channels));
         EXPECT_EQ(audio.channels, channels);
         EXPECT_EQ(audio.sample_rate, 24000);
         // Within the encoder's delay and padding of one second.

@@ -255,6 +255,12 @@ TEST(ConversionFailure, RefusesSourcesItCannotConvert) {
         {"chunk past the end", test::riff(test::text("LIST") + test::le(5000, 4) + Bytes(20, 0)),
          ""},
         {"missing file", {}, ""},
+        {"1 Hz", test::pcm_wav(1, 2, 1, Bytes(60, 1)),
+         "Não suportado: WAV com taxa de amostragem de 1 Hz (aceita de 4000 a 384000 Hz)"},
+        {"3999 Hz", test::pcm_wav(2, 1, 3999, Bytes(60, 1)),
+         "Não suportado: WAV com taxa de amostragem de 3999 Hz (aceita de 4000 a 384000 Hz)"},
+        {"384001 Hz", test::pcm_wav(1, 3, 384001, Bytes(60, 1)),
+         "Não suportado: WAV com taxa de amostragem de 384001 Hz (aceita de 4000 a 384000 Hz)"},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.name);
@@ -262,6 +268,17 @@ TEST(ConversionFailure, RefusesSourcesItCannotConvert) {
     }
     expect_failure_keeps_destination(wav, 0, "");
     expect_failure_keeps_destination(wav, 384001, "");
+}
+
+TEST(Conversion, AcceptsSourceRatesAtBothBounds) {
+    for (int rate : {4000, 384000}) {
+        SCOPED_TRACE(rate);
+        test::TempFolder folder;
+        test::write_bytes(folder.file("in.wav"), test::pcm_wav(1, 2, rate, Bytes(2 * 800, 1)));
+        convert_wav_pcm16_mono(folder.file("in.wav"), folder.file("out.wav"), 8000, false);
+        EXPECT_EQ(test::read_bytes(folder.file("out.wav")).size(),
+                  44u + 2 * ((800 - 1) * 8000 / rate + 1));
+    }
 }
 
 TEST(ConversionFailure, UnwritableDestinationIsReported) {

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "audio/file_io.h"
 #include "audio/temp_folder.h"
+#include "audio/wav_convert.h"
 #include "support/wav_builder.h"
 
 namespace vozelim {
@@ -190,6 +195,51 @@ TEST(WriteWav, RefusesAFormatAWavCannotHold) {
                      WavError);
     }
     EXPECT_TRUE(folder.names().empty());
+}
+
+TEST(CreateExclusive, RefusesANameThatIsTakenAndLeavesItsFileAlone) {
+    test::TempFolder folder;
+    const std::string path = folder.file("new.tmp");
+    std::FILE* first = create_exclusive(path, true);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(std::fwrite("kept", 1, 4, first), 4u);
+    ASSERT_EQ(std::fclose(first), 0);
+    for (bool private_file : {true, false}) {
+        errno = 0;
+        std::FILE* second = create_exclusive(path, private_file);
+        EXPECT_EQ(second, nullptr);
+        EXPECT_EQ(errno, EEXIST);
+        if (second != nullptr) {
+            std::fclose(second);
+        }
+    }
+    EXPECT_EQ(test::read_bytes(path), text("kept"));
+}
+
+// Names in UTF-8 reach the file system whole, on every platform (UTF-16 on Windows).
+TEST(WriteWav, WritesAndConvertsUnderNamesOutsideAscii) {
+    namespace fs = std::filesystem;
+    test::TempFolder folder;
+    const fs::path sub = folder.path() / fs::u8path(u8"Gravações Кириллица 🎙");
+    const std::string source = (sub / fs::u8path(u8"fonte ç.wav")).u8string();
+    const std::string dest = (sub / fs::u8path(u8"saída 📻.wav")).u8string();
+    create_parent_folders(source);
+    const Bytes samples = {0x10, 0x00, 0x20, 0x00};
+    write_wav(source, {1, 2, 8000}, samples.data(), samples.size());
+    write_wav(source, {1, 2, 8000}, samples.data(), samples.size());  // over itself
+    convert_wav_pcm16_mono(source, dest, 8000, false);
+    std::FILE* file = open_for_reading(dest);
+    ASSERT_NE(file, nullptr);
+    Bytes read(100);
+    read.resize(std::fread(read.data(), 1, read.size(), file));
+    std::fclose(file);
+    EXPECT_EQ(read, test::mono16_header(8000, 4) + samples);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(sub)) {
+        names.push_back(entry.path().filename().u8string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{u8"fonte ç.wav", u8"saída 📻.wav"}));
 }
 
 TEST(CreateParentFolders, CreatesEveryMissingFolder) {

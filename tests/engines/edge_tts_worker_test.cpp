@@ -429,8 +429,7 @@ class EdgeWorkerTlsTest : public EdgeWorkerTest {
     void SetUp() override {
         EdgeWorkerTest::SetUp();
         ASSERT_TRUE(QSslSocket::supportsSsl());
-        ASSERT_TRUE(_keys.isValid());
-        _tls = test::self_signed_tls(_keys.path());
+        _tls = test::self_signed_tls();
         secure = std::make_unique<FakeEdgeService>(_tls);
     }
 
@@ -454,7 +453,6 @@ class EdgeWorkerTlsTest : public EdgeWorkerTest {
     std::unique_ptr<FakeEdgeService> secure;
 
   private:
-    QTemporaryDir _keys;
     QSslConfiguration _tls;
     const QSslConfiguration _saved = QSslConfiguration::defaultConfiguration();
 };

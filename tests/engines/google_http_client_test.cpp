@@ -3,7 +3,6 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include "engines/http_client.h"
@@ -124,9 +123,7 @@ TEST(HttpExchange, CallersEncodingsGiveWayToTheOnesQtUndoes) {
 }
 
 TEST(HttpExchange, ServiceOutOfReachIsUnreachableWithoutTheUrl) {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    LocalHttpServer tls_server(test::self_signed_tls(folder.path()));
+    LocalHttpServer tls_server(test::self_signed_tls());
     LocalHttpServer closing_server;
     closing_server.set_handler([](const test::RecordedRequest&) { return ScriptedReply::close(); });
 

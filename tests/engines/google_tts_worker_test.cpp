@@ -346,7 +346,7 @@ TEST_F(GoogleWorkerTest, UnreachableServiceIsANetworkFailure) {
 }
 
 TEST_F(GoogleWorkerTest, UntrustedCertificateIsANetworkFailure) {
-    LocalHttpServer tls_server(test::self_signed_tls(folder.path()));
+    LocalHttpServer tls_server(test::self_signed_tls());
     start_worker(tls_server.base_url());
     EXPECT_THAT(synthesis_error(synthesis(path("x.wav"))),
                 StartsWith("Falha de rede: falha de TLS com 127.0.0.1"));

@@ -1,47 +1,19 @@
 #include "support/fake_edge_service.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QLocale>
-#include <QProcess>
 #include <QSslServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QWebSocket>
 #include <stdexcept>
 
 #include "engines/edge_protocol.h"
+#include "support/fixtures.h"
 
 namespace vozelim::test {
 namespace {
 
 const QString kBasePath = QStringLiteral("/consumer/speech/synthesize/readaloud");
-
-void run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-        throw std::runtime_error(
-            (program + " failed: " + QString::fromLocal8Bit(process.readAllStandardError()))
-                .toStdString());
-}
-
-QByteArray make_mp3(int channels) {
-    // Lives as long as the test binary; never under a test's own temporary folder.
-    static QTemporaryDir folder;
-    const QString wav = folder.filePath(QStringLiteral("tone%1.wav").arg(channels));
-    const QString mp3 = folder.filePath(QStringLiteral("tone%1.mp3").arg(channels));
-    run("sox", {"-n", "-r", "24000", "-c", QString::number(channels), "-b", "16", wav, "synth",
-                "0.5", "sine", "440"});
-    // No Xing tag: the service's stream is bare frames, and chunks are appended.
-    run("lame", {"--quiet", "-t", "-b", channels == 1 ? "48" : "64", "--resample", "24", wav, mp3});
-    QFile file(mp3);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("no test MP3");
-    return file.readAll();
-}
 
 QByteArray status_reason(int status) {
     switch (status) {
@@ -73,9 +45,9 @@ QByteArray audio_frame(const QByteArray& headers, const QByteArray& data, int de
 }  // namespace
 
 QByteArray test_mp3(int channels) {
-    static const QByteArray mono = make_mp3(1);
-    static const QByteArray stereo = make_mp3(2);
-    return channels == 1 ? mono : stereo;
+    const fixtures::Fixture& tone =
+        channels == 1 ? fixtures::edge_tone_mono_mp3 : fixtures::edge_tone_stereo_mp3;
+    return QByteArray(reinterpret_cast<const char*>(tone.data), static_cast<qsizetype>(tone.size));
 }
 
 QByteArray RecordedRequest::header(const QByteArray& name) const {

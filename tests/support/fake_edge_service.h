@@ -21,8 +21,8 @@ class QWebSocket;
 
 namespace vozelim::test {
 
-// A 0.5 s tone at 24000 Hz as MP3 (made with sox and lame once per test binary), with the
-// given channel count (1 or 2).
+// A 0.5 s tone at 24000 Hz as MP3 (made when the tests were built), with the given channel
+// count (1 or 2).
 QByteArray test_mp3(int channels);
 
 // What arrived with one HTTP request or WebSocket handshake.

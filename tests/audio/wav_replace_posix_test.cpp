@@ -1,0 +1,220 @@
+// How the writer replaces a file on POSIX: the access rights it keeps or gives, symbolic
+// links, and the flushes around the rename. fsync and rename are stood in for by this
+// program's own definitions (the dynamic linker takes them before the C library's), which
+// record each call and can fail it on request.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "audio/temp_folder.h"
+#include "audio/wav_io.h"
+#include "support/wav_builder.h"
+
+namespace {
+
+struct Call {
+    std::string name;  // "fsync" or "rename"
+    std::string path;  // what was flushed, or the rename's source
+    std::string to;    // the rename's destination
+    mode_t mode = 0;   // the rights of what was flushed
+};
+
+struct Recorder {
+    bool on = false;
+    std::vector<Call> calls;
+    int fail_fsync_of_file = 0;  // an errno to fail the next fsync of a regular file with
+};
+
+Recorder& recorder() {
+    static Recorder r;
+    return r;
+}
+
+std::string path_of(int fd) {
+    char buffer[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = readlink(link.c_str(), buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+template <typename F>
+F next_definition(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    static const auto real = next_definition<int (*)(int)>("fsync");
+    Recorder& r = recorder();
+    if (r.on) {
+        struct stat info {};
+        fstat(fd, &info);
+        r.calls.push_back({"fsync", path_of(fd), "", info.st_mode & 07777});
+        if (S_ISREG(info.st_mode) && r.fail_fsync_of_file != 0) {
+            errno = r.fail_fsync_of_file;
+            r.fail_fsync_of_file = 0;
+            return -1;
+        }
+    }
+    return real(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    static const auto real = next_definition<int (*)(const char*, const char*)>("rename");
+    Recorder& r = recorder();
+    if (r.on) {
+        r.calls.push_back({"rename", from, to, 0});
+    }
+    return real(from, to);
+}
+
+namespace vozelim {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::uint8_t> kSamples = {1, 0, 2, 0};
+
+mode_t mode_of(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+class Umask {
+  public:
+    explicit Umask(mode_t mask) : saved_(umask(mask)) {}
+    ~Umask() { umask(saved_); }
+
+  private:
+    mode_t saved_;
+};
+
+class Recording {
+  public:
+    Recording() {
+        recorder() = Recorder{};
+        recorder().on = true;
+    }
+    ~Recording() { recorder().on = false; }
+    std::vector<Call>& calls() { return recorder().calls; }
+};
+
+void write(const std::string& path) {
+    write_wav(path, {1, 2, 8000}, kSamples.data(), kSamples.size());
+}
+
+TEST(ReplaceFile, AnExistingFileKeepsItsRightsAndAPrivateOneStaysPrivateThroughout) {
+    // Under a umask that would give other rights, so that only keeping them can pass.
+    Umask mask(0077);
+    for (mode_t mode : {0600, 0640, 0604, 0444, 0755}) {
+        SCOPED_TRACE(mode);
+        test::TempFolder folder;
+        const std::string dest = folder.file("dest.wav");
+        test::write_bytes(dest, test::text("earlier"));
+        ASSERT_EQ(chmod(dest.c_str(), mode), 0);
+        Recording recording;
+        write(dest);
+        EXPECT_EQ(mode_of(dest), mode);
+        EXPECT_EQ(test::read_bytes(dest).size(), 44u + kSamples.size());
+        // The temporary file had no other rights than the ones it ends with.
+        ASSERT_FALSE(recording.calls().empty());
+        EXPECT_EQ(recording.calls().front().mode, mode);
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"dest.wav"});
+    }
+}
+
+TEST(ReplaceFile, ANewFileGetsTheUsualRights) {
+    for (mode_t mask : {0022, 0027, 0077}) {
+        SCOPED_TRACE(mask);
+        Umask set(mask);
+        test::TempFolder folder;
+        write(folder.file("new.wav"));
+        EXPECT_EQ(mode_of(folder.file("new.wav")), 0666 & ~mask);
+    }
+}
+
+TEST(ReplaceFile, WritesThroughSymbolicLinksAndKeepsThem) {
+    test::TempFolder folder;
+    fs::create_directories(folder.path() / "store");
+    const std::string target = folder.file("store/real.wav");
+    test::write_bytes(target, test::text("earlier"));
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    fs::create_symlink("store/real.wav", folder.path() / "link.wav");  // relative
+    fs::create_symlink(folder.path() / "link.wav", folder.path() / "chain.wav");
+    fs::create_symlink("store/absent.wav", folder.path() / "dangling.wav");
+
+    for (const char* name : {"link.wav", "chain.wav"}) {
+        SCOPED_TRACE(name);
+        test::write_bytes(target, test::text("earlier"));
+        write(folder.file(name));
+        EXPECT_TRUE(fs::is_symlink(folder.path() / name));
+        EXPECT_EQ(test::read_bytes(target).size(), 44u + kSamples.size());
+        EXPECT_EQ(mode_of(target), 0640u);
+    }
+    EXPECT_EQ(fs::read_symlink(folder.path() / "link.wav"), "store/real.wav");
+
+    // A link to nothing yet: its target is made.
+    write(folder.file("dangling.wav"));
+    EXPECT_TRUE(fs::is_symlink(folder.path() / "dangling.wav"));
+    EXPECT_EQ(test::read_bytes(folder.file("store/absent.wav")).size(), 44u + kSamples.size());
+
+    auto names = folder.names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"chain.wav", "dangling.wav", "link.wav", "store"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path() / "store"), {}), 2);
+}
+
+TEST(ReplaceFile, FlushesTheFileBeforeTheRenameAndTheFolderAfterIt) {
+    test::TempFolder folder;
+    fs::create_directories(folder.path() / "store");
+    fs::create_symlink("store/real.wav", folder.path() / "link.wav");
+    const fs::path store = fs::canonical(folder.path() / "store");
+    Recording recording;
+    write(folder.file("link.wav"));
+    const std::vector<Call> calls = recording.calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].name, "fsync");
+    EXPECT_EQ(fs::path(calls[0].path).parent_path(), store);  // beside the target
+    EXPECT_EQ(calls[1].name, "rename");
+    EXPECT_EQ(fs::path(calls[1].path).filename(), fs::path(calls[0].path).filename());
+    EXPECT_EQ(fs::canonical(fs::path(calls[1].to).parent_path()), store);
+    EXPECT_EQ(fs::path(calls[1].to).filename(), "real.wav");
+    EXPECT_EQ(calls[2].name, "fsync");
+    EXPECT_EQ(fs::path(calls[2].path), store);
+}
+
+TEST(ReplaceFile, AFailedFlushIsReportedAndChangesNothing) {
+    test::TempFolder folder;
+    const std::string dest = folder.file("dest.wav");
+    test::write_bytes(dest, test::text("earlier"));
+    Recording recording;
+    recorder().fail_fsync_of_file = EIO;
+    try {
+        write(dest);
+        ADD_FAILURE() << "reported success";
+    } catch (const WavError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Não foi possível gravar " + dest + ": " + std::strerror(EIO));
+    }
+    for (const Call& call : recording.calls()) {
+        EXPECT_NE(call.name, "rename");
+    }
+    EXPECT_EQ(test::read_bytes(dest), test::text("earlier"));
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"dest.wav"});
+}
+
+}  // namespace
+}  // namespace vozelim
