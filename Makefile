@@ -36,11 +36,7 @@ define install_packages
 	fi
 endef
 
-<<<<<<< HEAD
-.PHONY: run build test deps test-deps bench format check-format clean windows
-=======
-.PHONY: run build test deps test-deps bench fuzz format check-format clean
->>>>>>> harden-files
+.PHONY: run build test deps test-deps bench fuzz format check-format clean windows
 
 deps:
 	$(call install_packages,$(BUILD_PACKAGES) $(RUNTIME_PACKAGES))
@@ -66,15 +62,6 @@ test: test-deps
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS)
-<<<<<<< HEAD
-	@if [ -f "$(VOZELIM_WINDOWS_TOOLCHAIN)" ]; then $(MAKE) --no-print-directory windows; else echo "Windows stage SKIPPED: no toolchain at $(VOZELIM_WINDOWS_TOOLCHAIN) (set VOZELIM_WINDOWS_TOOLCHAIN)"; fi
-
-# Cross-builds for Windows, runs the tests under wine and packs dist/vozelim-windows-x64.zip.
-windows:
-	$(call install_packages,$(WINDOWS_PACKAGES))
-	@[ -f "$(VOZELIM_WINDOWS_TOOLCHAIN)" ] || { echo "No Windows toolchain at $(VOZELIM_WINDOWS_TOOLCHAIN) (set VOZELIM_WINDOWS_TOOLCHAIN)" >&2; exit 1; }
-	sh packaging/windows/windows.sh "$(VOZELIM_WINDOWS_TOOLCHAIN)" $(JOBS)
-=======
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOZELIM_TESTS=ON \
 		-DVOZELIM_SANITIZE_THREAD=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS)
@@ -86,6 +73,7 @@ windows:
 	else \
 		echo "clang++ is not installed: the fuzz targets were not run"; \
 	fi
+	@if [ -f "$(VOZELIM_WINDOWS_TOOLCHAIN)" ]; then $(MAKE) --no-print-directory windows; else echo "Windows stage SKIPPED: no toolchain at $(VOZELIM_WINDOWS_TOOLCHAIN) (set VOZELIM_WINDOWS_TOOLCHAIN)"; fi
 
 # The libFuzzer targets (clang), each on a copy of its seed corpus under $(FUZZ_DIR), two at
 # a time at most.
@@ -97,7 +85,12 @@ fuzz-run:
 	cmake -S fuzz -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(if $(filter 1,$(JOBS)),1,2)
->>>>>>> harden-files
+
+# Cross-builds for Windows, runs the tests under wine and packs dist/vozelim-windows-x64.zip.
+windows:
+	$(call install_packages,$(WINDOWS_PACKAGES))
+	@[ -f "$(VOZELIM_WINDOWS_TOOLCHAIN)" ] || { echo "No Windows toolchain at $(VOZELIM_WINDOWS_TOOLCHAIN) (set VOZELIM_WINDOWS_TOOLCHAIN)" >&2; exit 1; }
+	sh packaging/windows/windows.sh "$(VOZELIM_WINDOWS_TOOLCHAIN)" $(JOBS)
 
 bench: test-deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOZELIM_TESTS=OFF \
