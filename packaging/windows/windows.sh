@@ -39,6 +39,9 @@ fi
 # One server for every start (each start would otherwise boot its own); stopped at the end.
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT INT TERM
+# Wine's own services start with the first program and keep its output open: started here,
+# they hold /dev/null rather than CTest's pipes (which CTest would wait on for ever).
+wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 
 WINEPATH=$(echo "$runtime_dirs" | tr ' ' ';') cmake -S . -B "$tree" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release -DVOZELIM_TESTS=ON \

@@ -1,7 +1,5 @@
 #include "engines/sapi_engine.h"
 
-#include <windows.h>
-
 #include <gmock/gmock.h>
 
 #include <QFile>
@@ -14,18 +12,14 @@
 #include "engines/tts_worker.h"
 #include "support/event_wait.h"
 #include "support/fake_speech_engine.h"
+#include "support/wine.h"
 
 namespace vozelim {
 namespace {
 
+using test::under_wine;
 using ::testing::AnyOf;
 using ::testing::Eq;
-
-// Wine's ntdll exports its version; Windows' does not.
-bool under_wine() {
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
 
 constexpr const char* kWineCannotSpeak =
     "wine's SAPI lists its voice but cannot select a voice, set rate, volume or output, or speak";
