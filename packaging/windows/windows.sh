@@ -35,9 +35,11 @@ mkdir -p "$HOME"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "Making the wine prefix $WINEPREFIX"
     wineboot --init >/dev/null 2>&1 || true
+    wineserver -w
 fi
 # One server for every start (each start would otherwise boot its own); stopped at the end.
-wineserver -p
+# A server still running from an earlier start is asked to stay instead.
+wineserver -p 2>/dev/null || wineserver -p || true
 trap 'wineserver -k 2>/dev/null || true' EXIT INT TERM
 # Wine's own services start with the first program and keep its output open: started here,
 # they hold /dev/null rather than CTest's pipes (which CTest would wait on for ever).
