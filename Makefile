@@ -24,6 +24,11 @@ ICON_PACKAGES := librsvg2-bin
 ICON_DIR := data/icons/hicolor
 ICON_NAME := io.github.vozelim.vozelim
 
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine64 wine qt6-base-dev zip unzip xvfb x11-utils \
+	sox lame openssl
+# The cross toolchain (Qt, GoogleTest and libmpg123 built for Windows), beside the checkout.
+VOZELIM_WINDOWS_TOOLCHAIN ?= $(abspath $(CURDIR)/../shared/toolchains/windows-x64-qt6.4.2-mingw.tar.xz)
+
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # Installs only what is missing, so a ready machine starts at once.
@@ -39,7 +44,7 @@ define install_packages
 	fi
 endef
 
-.PHONY: run build test deps test-deps bench fuzz format check-format clean install uninstall icons
+.PHONY: run build test deps test-deps bench fuzz format check-format clean install uninstall icons windows
 
 deps:
 	$(call install_packages,$(BUILD_PACKAGES) $(RUNTIME_PACKAGES))
@@ -76,6 +81,7 @@ test: test-deps
 	else \
 		echo "clang++ is not installed: the fuzz targets were not run"; \
 	fi
+	@if [ -f "$(VOZELIM_WINDOWS_TOOLCHAIN)" ]; then $(MAKE) --no-print-directory windows; else echo "Windows stage SKIPPED: no toolchain at $(VOZELIM_WINDOWS_TOOLCHAIN) (set VOZELIM_WINDOWS_TOOLCHAIN)"; fi
 
 # The libFuzzer targets (clang), each on a copy of its seed corpus under $(FUZZ_DIR), two at
 # a time at most.
@@ -87,6 +93,12 @@ fuzz-run:
 	cmake -S fuzz -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(if $(filter 1,$(JOBS)),1,2)
+
+# Cross-builds for Windows, runs the tests under wine and packs dist/vozelim-windows-x64.zip.
+windows:
+	$(call install_packages,$(WINDOWS_PACKAGES))
+	@[ -f "$(VOZELIM_WINDOWS_TOOLCHAIN)" ] || { echo "No Windows toolchain at $(VOZELIM_WINDOWS_TOOLCHAIN) (set VOZELIM_WINDOWS_TOOLCHAIN)" >&2; exit 1; }
+	sh packaging/windows/windows.sh "$(VOZELIM_WINDOWS_TOOLCHAIN)" $(JOBS)
 
 bench: test-deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOZELIM_TESTS=OFF \
@@ -126,4 +138,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i --style=file
 
 clean:
-	rm -rf build
+	rm -rf build dist

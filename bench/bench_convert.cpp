@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr double kPi = 3.14159265358979323846;  // M_PI is not standard C++
 constexpr int kSourceRate = 44100;
 constexpr int kSeconds = 600;
 constexpr std::size_t kReadBlock = 256 * 1024;  // the block size of the conversion
@@ -56,9 +57,9 @@ void write_source(const std::string& path) {
         bytes.clear();
         for (int i = 0; i < kSourceRate; ++i) {
             const double t = static_cast<double>(second * kSourceRate + i) / kSourceRate;
-            put(bytes,
-                static_cast<std::uint16_t>(std::lround(12000 * std::sin(2 * M_PI * 440 * t))), 2);
-            put(bytes, static_cast<std::uint16_t>(std::lround(9000 * std::sin(2 * M_PI * 659 * t))),
+            put(bytes, static_cast<std::uint16_t>(std::lround(12000 * std::sin(2 * kPi * 440 * t))),
+                2);
+            put(bytes, static_cast<std::uint16_t>(std::lround(9000 * std::sin(2 * kPi * 659 * t))),
                 2);
         }
         std::fwrite(bytes.data(), 1, bytes.size(), file);

@@ -14,9 +14,10 @@ void discard_message(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 }  // namespace
 
-int main() {
+int main(int, char**) {
     qInstallMessageHandler(discard_message);
-    // The program reads no command line: Qt gets a fixed one.
+    // The program reads no command line: Qt gets a fixed one (Qt's entry point on Windows
+    // still passes the arguments, hence the unnamed parameters).
     int argc = 1;
     char program_name[] = "vozelim";
     char* argv[] = {program_name, nullptr};

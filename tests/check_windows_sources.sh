@@ -5,7 +5,7 @@ set -eu
 src=$1
 cxx=${MINGW_CXX:-x86_64-w64-mingw32-g++-posix}
 status=0
-for file in engines/sapi_engine.cpp platform/sound_player_win.cpp platform/shell_win.cpp \
+for file in engines/sapi_engine.cpp engines/sapi_guids_mingw.cpp platform/sound_player_win.cpp platform/shell_win.cpp \
         audio/file_io_win.cpp; do
     if ! "$cxx" -std=c++17 -fsyntax-only -Wall -Wextra -Wpedantic -Werror \
             -DUNICODE -D_UNICODE -DNOMINMAX -DWIN32_LEAN_AND_MEAN \

@@ -1,13 +1,12 @@
 #include "platform/sound_player.h"
 
 #include <QAudioDevice>
-#include <QFile>
 #include <QMediaDevices>
 #include <QSoundEffect>
 #include <QUrl>
 #include <stdexcept>
 
-#include "audio/wav_io.h"
+#include "platform/playable_wav.h"
 
 namespace vozelim {
 namespace {
@@ -22,14 +21,8 @@ class QtSoundPlayer : public SoundPlayer {
     void play_async(const std::string& path) override {
         if (QMediaDevices::audioOutputs().isEmpty())
             throw std::runtime_error("Nenhuma saída de som disponível");
+        require_readable_wav(path);
         const QString file_name = QString::fromStdString(path);
-        QFile file(file_name);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error("Arquivo de som ilegível");
-        const QByteArray head = file.read(12);
-        if (!looks_like_wav(reinterpret_cast<const std::uint8_t*>(head.constData()),
-                            static_cast<std::size_t>(head.size())))
-            throw std::runtime_error("O arquivo não é WAV");
         // A fresh effect per sound: the old one stops as it goes.
         _effect = std::make_unique<QSoundEffect>();
         _effect->setSource(QUrl::fromLocalFile(file_name));

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 
+#include "platform/playable_wav.h"
 #include "platform/wide_text_win.h"
 
 namespace vozelim {
@@ -19,6 +20,8 @@ class WinSoundPlayer : public SoundPlayer {
     }
 
     void play_async(const std::string& path) override {
+        // An asynchronous PlaySoundW returns before it opens the file.
+        require_readable_wav(path);
         if (!PlaySoundW(to_wide(path).c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT))
             throw std::runtime_error("Não foi possível tocar o som");
     }

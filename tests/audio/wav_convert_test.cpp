@@ -12,10 +12,14 @@
 #include <vector>
 
 #include "audio/temp_folder.h"
+#include "audio/wav_io.h"
 #include "support/wav_builder.h"
 
 namespace vozelim {
 namespace {
+
+// M_PI is POSIX, not standard C++: MSVC and mingw's headers lack it.
+constexpr double kPi = 3.14159265358979323846;
 
 using test::Bytes;
 using test::operator+;
@@ -47,7 +51,7 @@ int source_value(const Case& c, std::size_t frame, int channel) {
         case Signal::Sine: {
             const double hz = channel == 0 ? 300.0 : 170.0;
             const double t = static_cast<double>(frame) / c.source_rate;
-            return static_cast<int>(std::lround(78 * std::sin(2 * M_PI * hz * t + channel))) * 256;
+            return static_cast<int>(std::lround(78 * std::sin(2 * kPi * hz * t + channel))) * 256;
         }
         case Signal::Spike:
             return frame == c.frames_in / 3 ? c.spike : 0;
@@ -192,6 +196,42 @@ void expect_failure_keeps_destination(const Bytes& source, int target_rate,
     }
     EXPECT_EQ(test::read_bytes(folder.file("out.wav")), previous);
     EXPECT_EQ(folder.names(), names);
+}
+
+// Names are UTF-8 all the way to the file system: accents, Cyrillic and emoji in folders
+// and files, through the conversion, the folder creation and the writer.
+TEST(ConversionNames, NonAsciiFolderAndFileNamesAreKept) {
+    test::TempFolder folder;
+    const std::vector<std::string> names = {"ação çé", "Голос", "📻 rádio 🎙️"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string source = folder.file(name + " entrada.wav");
+        test::write_bytes(source, test::pcm_wav(1, 2, 16000, Bytes(400, 1)));
+        const std::string dest = folder.file(name + "/" + name + "/saída " + name + ".wav");
+        create_parent_folders(dest);
+        convert_wav_pcm16_mono(source, dest, 8000, false);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::u8path(dest)));
+        const Bytes converted = test::read_bytes(dest);
+        const WavView wav = parse_wav(converted.data(), converted.size());
+        EXPECT_EQ(wav.format.sample_rate, 8000);
+        EXPECT_GT(wav.data_size, 0u);
+
+        const std::string written = folder.file(name + "/" + name + ".wav");
+        write_wav_pcm16(written, 1, 8000, std::vector<std::int16_t>(10, 256));
+        Bytes samples;
+        for (int i = 0; i < 10; ++i)
+            test::append_le(samples, 256, 2);
+        EXPECT_EQ(test::read_bytes(written), test::mono16_header(8000, 20) + samples);
+    }
+    std::vector<std::string> expected;
+    for (const std::string& name : names) {
+        expected.push_back(name);
+        expected.push_back(name + " entrada.wav");
+    }
+    std::vector<std::string> listed = folder.names();
+    std::sort(listed.begin(), listed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
 }
 
 TEST(ConversionFailure, RefusesSourcesItCannotConvert) {

@@ -5,6 +5,7 @@
 
 #include "common/text.h"
 #include "engines/edge_protocol.h"
+#include "support/full_match.h"
 
 namespace vozelim::edge {
 namespace {
@@ -78,9 +79,9 @@ TEST(EdgeToken, TimesOutsideTheTickCountAreHeldAtItsEnds) {
 
 TEST(EdgeIds, RandomIdsHaveTheirForms) {
     const std::string id = random_id();
-    EXPECT_THAT(id, ::testing::MatchesRegex("[0-9a-f]{32}"));
+    EXPECT_THAT(id, test::FullyMatches("[0-9a-f]{32}"));
     EXPECT_NE(id, random_id());
-    EXPECT_THAT(random_muid(), ::testing::MatchesRegex("[0-9A-F]{32}"));
+    EXPECT_THAT(random_muid(), test::FullyMatches("[0-9A-F]{32}"));
 }
 
 TEST(EdgeVoiceName, LongFormFromTheShortName) {

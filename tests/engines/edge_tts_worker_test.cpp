@@ -16,15 +16,17 @@
 #include "engines/edge_protocol.h"
 #include "support/event_wait.h"
 #include "support/fake_edge_service.h"
+#include "support/full_match.h"
 #include "support/self_signed_tls.h"
+#include "support/temp_dir_env.h"
 
 namespace vozelim {
 namespace {
 
 using test::FakeEdgeService;
+using test::FullyMatches;
 using test::TurnScript;
 using ::testing::HasSubstr;
-using ::testing::MatchesRegex;
 
 const char* const kVoice = "pt-BR-FranciscaNeural";
 const char* const kRequestId = "6f1c2b7e-0d4a-4c55-9a0e-2b8f3f1f9e01";
@@ -58,21 +60,16 @@ class EdgeWorkerTest : public ::testing::Test {
         test::test_mp3(1);
         test::test_mp3(2);
         ASSERT_TRUE(_output.isValid());
-        _saved_tmpdir = qgetenv("TMPDIR");
-        _had_tmpdir = qEnvironmentVariableIsSet("TMPDIR");
         _temp = std::make_unique<QTemporaryDir>();
         ASSERT_TRUE(_temp->isValid());
-        qputenv("TMPDIR", QFile::encodeName(_temp->path()));
+        _temp_env = std::make_unique<test::TempDirEnv>(_temp->path());
         set_edge_clock_correction(0);
     }
 
     void TearDown() override {
         if (_worker)
             _worker->submit("quit");
-        if (_had_tmpdir)
-            qputenv("TMPDIR", _saved_tmpdir);
-        else
-            qunsetenv("TMPDIR");
+        _temp_env.reset();
     }
 
     void start(EdgeWorkerOptions options) {
@@ -133,8 +130,7 @@ class EdgeWorkerTest : public ::testing::Test {
 
   private:
     std::unique_ptr<QTemporaryDir> _temp;
-    QByteArray _saved_tmpdir;
-    bool _had_tmpdir = false;
+    std::unique_ptr<test::TempDirEnv> _temp_env;
     std::unique_ptr<EdgeTTSWorker> _worker;
 
   protected:
@@ -163,7 +159,7 @@ TEST_F(EdgeWorkerTest, SpeaksMonoTextIntoAWavAndSendsWhatTheServiceExpects) {
     EXPECT_EQ(handshake.query.queryItemValue("TrustedClientToken"),
               "6A5AA1D4EAFF4E9FB37E23D68491D6F4");
     EXPECT_THAT(handshake.query.queryItemValue("ConnectionId").toStdString(),
-                MatchesRegex("[0-9a-f]{32}"));
+                FullyMatches("[0-9a-f]{32}"));
     const QString token = handshake.query.queryItemValue("Sec-MS-GEC");
     EXPECT_EQ(token.size(), 81);
     EXPECT_TRUE(service.token_is_current(token)) << token.toStdString();
@@ -175,7 +171,7 @@ TEST_F(EdgeWorkerTest, SpeaksMonoTextIntoAWavAndSendsWhatTheServiceExpects) {
     EXPECT_EQ(handshake.header("Pragma"), "no-cache");
     EXPECT_EQ(handshake.header("Cache-Control"), "no-cache");
     EXPECT_EQ(handshake.header("Accept-Language"), "en-US,en;q=0.9");
-    EXPECT_THAT(handshake.header("Cookie").toStdString(), MatchesRegex("muid=[0-9A-F]{32};"));
+    EXPECT_THAT(handshake.header("Cookie").toStdString(), FullyMatches("muid=[0-9A-F]{32};"));
 
     const QStringList& messages = service.sessions[0].messages;
     ASSERT_EQ(messages.size(), 2);
@@ -285,7 +281,7 @@ TEST_F(EdgeWorkerTest, VoiceListKeepsUsableRecordsInServiceOrder) {
     EXPECT_EQ(request.header("Sec-CH-UA"),
               "\" Not;A Brand\";v=\"99\", \"Microsoft Edge\";v=\"143\", \"Chromium\";v=\"143\"");
     EXPECT_EQ(request.header("Sec-Fetch-Mode"), "cors");
-    EXPECT_THAT(request.header("Cookie").toStdString(), MatchesRegex("muid=[0-9A-F]{32};"));
+    EXPECT_THAT(request.header("Cookie").toStdString(), FullyMatches("muid=[0-9A-F]{32};"));
 }
 
 TEST_F(EdgeWorkerTest, VoiceListAnswersThatAreNotListsOfVoices) {

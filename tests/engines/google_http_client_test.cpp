@@ -8,6 +8,7 @@
 #include "engines/http_client.h"
 #include "support/local_http_server.h"
 #include "support/self_signed_tls.h"
+#include "support/wine.h"
 
 namespace vozelim {
 namespace {
@@ -174,8 +175,19 @@ TEST(HttpExchange, BodiesPastTheirBoundAreRefused) {
     }
 }
 
-TEST(HttpExchange, ServiceOutOfReachIsUnreachableWithoutTheUrl) {
+TEST(HttpExchange, UntrustedCertificateIsUnreachableAsATlsFailure) {
+    if (test::under_wine())
+        GTEST_SKIP() << test::kWineUntrustedTls;
     LocalHttpServer tls_server(test::self_signed_tls());
+    const HttpTransportError error = transport_error(tls_server.base_url());
+    EXPECT_EQ(error.kind(), HttpTransportError::Kind::unreachable) << error.what();
+    EXPECT_THAT(error.what(), HasSubstr("TLS"));
+    EXPECT_THAT(error.what(), Not(HasSubstr(kSecret)));
+    EXPECT_THAT(error.what(), Not(HasSubstr("/v1/voices")));
+    EXPECT_EQ(tls_server.requests().size(), 0u);
+}
+
+TEST(HttpExchange, ServiceOutOfReachIsUnreachableWithoutTheUrl) {
     LocalHttpServer closing_server;
     closing_server.set_handler([](const test::RecordedRequest&) { return ScriptedReply::close(); });
 
@@ -185,7 +197,6 @@ TEST(HttpExchange, ServiceOutOfReachIsUnreachableWithoutTheUrl) {
     } cases[] = {
         {QStringLiteral("http://127.0.0.1:%1").arg(test::closed_port()), "recusada"},
         {closing_server.base_url(), "encerrada"},
-        {tls_server.base_url(), "TLS"},
         {QStringLiteral("http://no-such-host.invalid"), "no-such-host.invalid"},
     };
     for (const auto& c : cases) {
@@ -195,7 +206,6 @@ TEST(HttpExchange, ServiceOutOfReachIsUnreachableWithoutTheUrl) {
         EXPECT_THAT(error.what(), Not(HasSubstr(kSecret)));
         EXPECT_THAT(error.what(), Not(HasSubstr("/v1/voices")));
     }
-    EXPECT_EQ(tls_server.requests().size(), 0u);
 }
 
 TEST(HttpExchange, OtherFailuresAreDescribedWithoutTheUrl) {

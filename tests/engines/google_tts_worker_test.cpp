@@ -20,6 +20,7 @@
 #include "support/local_http_server.h"
 #include "support/self_signed_tls.h"
 #include "support/wav_builder.h"
+#include "support/wine.h"
 
 namespace vozelim {
 namespace {
@@ -518,6 +519,8 @@ TEST_F(GoogleWorkerTest, UnreachableServiceIsANetworkFailure) {
 }
 
 TEST_F(GoogleWorkerTest, UntrustedCertificateIsANetworkFailure) {
+    if (test::under_wine())
+        GTEST_SKIP() << test::kWineUntrustedTls;
     LocalHttpServer tls_server(test::self_signed_tls());
     start_worker(tls_server.base_url());
     EXPECT_THAT(synthesis_error(synthesis(path("x.wav"))),

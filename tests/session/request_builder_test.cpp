@@ -99,11 +99,16 @@ TEST(RequestBuilderTest, DestinationPathFollowsThePlatformRules) {
     EXPECT_EQ(build_dest_path(folder, "aviso.mp3"), out_path("aviso.mp3.wav"));
     EXPECT_EQ(build_dest_path(folder, "  "), out_path("tts.wav"));
     EXPECT_EQ(build_dest_path(folder, " sub/dir/a.wav "), out_path("sub/dir/a.wav"));
-    EXPECT_EQ(build_dest_path(folder, "/abs/x.wav"), "/abs/x.wav");
+    // Paths come back in the platform's own form; on Windows /abs/x.wav is at the root of the
+    // folder's drive: C:\abs\x.wav.
+    const auto native = [](const QString& path) {
+        return QDir::toNativeSeparators(path).toStdString();
+    };
+    const QString drive = out.path().section('/', 0, 0);  // empty on POSIX
+    EXPECT_EQ(build_dest_path(folder, "/abs/x.wav"), native(drive + "/abs/x.wav"));
     EXPECT_EQ(build_dest_path(folder, "sub//./b/../c"), out_path("sub/c.wav"));
-    EXPECT_EQ(build_dest_path(folder, "../x"),
-              QDir::cleanPath(out.path() + "/../x.wav").toStdString());
-    EXPECT_EQ(build_dest_path(" ", "a.wav"), QDir::current().filePath("a.wav").toStdString());
+    EXPECT_EQ(build_dest_path(folder, "../x"), native(QDir::cleanPath(out.path() + "/../x.wav")));
+    EXPECT_EQ(build_dest_path(" ", "a.wav"), native(QDir::current().filePath("a.wav")));
 }
 
 TEST(RequestBuilderTest, PresetNamesUseTheStemAndProfilesFallBackToTheFirst) {

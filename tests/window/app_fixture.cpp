@@ -19,8 +19,7 @@ void AppFixture::SetUp() {
     tmp = std::make_unique<QTemporaryDir>();
     out = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(tmp->isValid() && out->isValid());
-    saved_tmpdir = qgetenv("TMPDIR");
-    qputenv("TMPDIR", tmp->path().toUtf8());
+    temp_env = std::make_unique<TempDirEnv>(tmp->path());
 
     platform = std::make_shared<FakePlatformLog>();
     AppServices services;
@@ -51,11 +50,7 @@ void AppFixture::SetUp() {
 
 void AppFixture::TearDown() {
     delete root;
-    if (saved_tmpdir.isNull()) {
-        qunsetenv("TMPDIR");
-    } else {
-        qputenv("TMPDIR", saved_tmpdir);
-    }
+    temp_env.reset();
 }
 
 void AppFixture::deliver(const std::vector<UiEvent>& list) {

@@ -15,6 +15,7 @@
 #include "support/fake_dialogs.h"
 #include "support/fake_platform_log.h"
 #include "support/fake_worker.h"
+#include "support/temp_dir_env.h"
 #include "window/app.h"
 
 namespace vozelim::test {
@@ -66,7 +67,7 @@ class AppFixture : public ::testing::Test {
 
     std::unique_ptr<QTemporaryDir> tmp;
     std::unique_ptr<QTemporaryDir> out;
-    QByteArray saved_tmpdir;
+    std::unique_ptr<TempDirEnv> temp_env;  // the temporary folder is `tmp`
     QPointer<QWidget> root;
     App* app = nullptr;
     FakeWorker* local = nullptr;

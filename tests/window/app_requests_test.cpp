@@ -2,7 +2,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -220,7 +219,7 @@ TEST_F(AppRequestsTest, TemporaryFileThatCannotBeCreatedLeavesEverythingAsItWas)
     QFile(not_a_folder).open(QIODevice::WriteOnly);
     app->status_var.set("antes");
     for (const QString& folder : {not_a_folder, tmp->path() + "/missing"}) {
-        qputenv("TMPDIR", folder.toUtf8());
+        temp_env->set(folder);
         click(app->btn_speak);
         click(app->btn_wav);
     }

@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <algorithm>
 
 #include "support/event_wait.h"
 #include "window/app_fixture.h"
@@ -177,10 +179,12 @@ TEST_F(AppShellTest, TextBoxWrapsAtWordsWithoutScrollBars) {
 }
 
 TEST_F(AppShellTest, WiderWindowGrowsTheStretchingWidgetsOnly) {
-    root->resize(820, 560);
+    // The rows' natural width depends on the platform's fonts (wider with Windows' own than
+    // with Linux's), their height must fit the window's minimum everywhere.
+    const QSize start(std::max(820, root->minimumSizeHint().width()), 560);
+    root->resize(start);
     root->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
-    EXPECT_LE(root->minimumSizeHint().width(), 820);
     EXPECT_LE(root->minimumSizeHint().height(), 560);
     auto* folder = find<QLineEdit>("📁 Pasta:");
     auto* rate = find<QSlider>("⏩ Velocidade:");
@@ -191,7 +195,7 @@ TEST_F(AppShellTest, WiderWindowGrowsTheStretchingWidgetsOnly) {
     const int svx_right = app->btn_svxlink->geometry().right();
     EXPECT_NEAR(rate->width(), volume->width(), 2);
 
-    root->resize(1020, 700);
+    root->resize(start + QSize(200, 140));
     QCoreApplication::processEvents();
     EXPECT_EQ(app->text->width(), text_w + 200);
     EXPECT_EQ(app->text->height(), text_h + 140);

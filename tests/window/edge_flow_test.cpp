@@ -94,7 +94,8 @@ TEST_F(EdgeFlowTest, VoicesByLocalePreviewAndSaveThroughTheWindow) {
     EXPECT_EQ(preview_wav.format.channels, 1);
 
     click("💾 Gerar WAV");
-    const std::string dest = QDir(out->path()).filePath("tts.wav").toStdString();
+    const std::string dest =
+        QDir::toNativeSeparators(QDir(out->path()).filePath("tts.wav")).toStdString();
     wait_for_status("Gerado: " + dest);
     QByteArray saved_bytes;
     const WavView saved = read_wav(dest, saved_bytes);

@@ -139,7 +139,8 @@ TEST_F(GoogleFlowTest, KeyVoicesPreviewAndSaveThroughTheWindow) {
               sent.mid(44));
 
     click("💾 Gerar WAV");
-    const std::string dest = QDir(out->path()).filePath("tts.wav").toStdString();
+    const std::string dest =
+        QDir::toNativeSeparators(QDir(out->path()).filePath("tts.wav")).toStdString();
     wait_for_status("Gerado: " + dest);
     const QByteArray saved = read_file(dest);
     const WavView wav = parse_wav(bytes_of(saved), saved.size());

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace vozelim::test {
+
+// True when the tests run under wine rather than on Windows itself (never on POSIX): some
+// of what Windows does, wine does not.
+bool under_wine();
+
+// Why the tests of a refused certificate are skipped there.
+inline constexpr const char* kWineUntrustedTls =
+    "wine's Schannel (over GnuTLS) ends a handshake with an untrusted certificate as a closed "
+    "connection, not as a TLS failure";
+
+}  // namespace vozelim::test
