@@ -5,8 +5,8 @@ set -eu
 src=$1
 cxx=${MINGW_CXX:-x86_64-w64-mingw32-g++-posix}
 status=0
-for file in engines/sapi_engine.cpp engines/sapi_guids_mingw.cpp platform/sound_player_win.cpp platform/shell_win.cpp \
-        audio/file_io_win.cpp; do
+# Every file named for Windows, so that a new one cannot be forgotten here.
+for file in $(cd "$src" && find . -name '*_win.cpp' -o -name 'sapi_*.cpp' | sort); do
     if ! "$cxx" -std=c++17 -fsyntax-only -Wall -Wextra -Wpedantic -Werror \
             -DUNICODE -D_UNICODE -DNOMINMAX -DWIN32_LEAN_AND_MEAN \
             -I"$src" "$src/$file"; then
