@@ -50,11 +50,11 @@ void write_inputs() {
 }
 
 void run(benchmark::State& state, const std::vector<std::string>& argv) {
-    vozelim::test::ProcessSpec spec;
-    spec.argv = argv;
-    spec.environment = vozelim::test::current_environment();
-    spec.working_directory = work_folder().string();
-    const auto result = vozelim::test::run_process(spec, 600000);
+    vozelim::test::ProcessSpec launch;
+    launch.argv = argv;
+    launch.environment = vozelim::test::current_environment();
+    launch.working_directory = work_folder().string();
+    const auto result = vozelim::test::run_process(launch, 600000);
     if (result.exit_status != 0)
         state.SkipWithError((argv[0] + " failed: " + result.err).c_str());
 }

@@ -96,7 +96,7 @@ TEST_F(CliEdgeTest, InterruptWhileWaitingForTheService) {
     service.turns = {TurnScript{}, silent};
     write_text("lote.txt", "um\tum\ndois\tdois\ntres\ttrês\n");
     test::ChildProcess child(
-        spec({"--fonte", "edge", "--lote", "lote.txt", "--voz", "pt-BR-AntonioNeural"}));
+        launch({"--fonte", "edge", "--lote", "lote.txt", "--voz", "pt-BR-AntonioNeural"}));
     ASSERT_TRUE(child.wait_for_error_output("[1/3] um\n", 30000, test::spin_qt));
     for (int i = 0; i < 40; ++i)
         test::spin_qt();  // the second request reaches the service

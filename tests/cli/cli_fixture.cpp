@@ -66,19 +66,19 @@ void CliFixture::TearDown() {
         EXPECT_THAT(name, ::testing::Not(::testing::HasSubstr(".vozelim-")));
 }
 
-ProcessSpec CliFixture::spec(std::vector<std::string> args, std::string input) const {
-    ProcessSpec spec;
-    spec.argv.push_back(VOZELIM_CLI_PATH);
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-    spec.environment = environment;
-    spec.working_directory = work.path().toStdString();
-    spec.input = std::move(input);
-    return spec;
+ProcessSpec CliFixture::launch(std::vector<std::string> args, std::string input) const {
+    ProcessSpec process;
+    process.argv.push_back(VOZELIM_CLI_PATH);
+    process.argv.insert(process.argv.end(), args.begin(), args.end());
+    process.environment = environment;
+    process.working_directory = work.path().toStdString();
+    process.input = std::move(input);
+    return process;
 }
 
 ProcessResult CliFixture::cli(std::vector<std::string> args, std::string input,
                               const std::function<void()>& idle) const {
-    return run_process(spec(std::move(args), std::move(input)), 60000, idle);
+    return run_process(launch(std::move(args), std::move(input)), 60000, idle);
 }
 
 std::string CliFixture::at(const std::string& relative) const {

@@ -441,7 +441,7 @@ TEST_F(CliLocalTest, BatchThatSucceedsExitsZero) {
 // lines of their own.
 TEST_F(CliLocalTest, ProgressOnATerminalUpdatesOneLine) {
     write_text("lote.txt", "a\tum\n/abs.wav\tdois\nlonga/pasta/b\ttrês\nc\tquatro\n");
-    auto terminal = spec({"--lote", "lote.txt", "--voz", "roa/pt-BR"});
+    auto terminal = launch({"--lote", "lote.txt", "--voz", "roa/pt-BR"});
     terminal.error_to_terminal = true;
     const auto result = test::run_process(terminal);
     EXPECT_EQ(result.exit_status, 1);
@@ -474,7 +474,7 @@ TEST_F(CliLocalTest, InterruptedBatchLeavesFinishedFilesOnly) {
         batch += "f" + std::to_string(i) + "\tEsta é a frase número " + std::to_string(i) +
                  " do lote, um pouco mais longa para levar algum tempo.\n";
     write_text("lote.txt", batch);
-    test::ChildProcess child(spec({"--lote", "lote.txt", "--voz", "roa/pt-BR"}));
+    test::ChildProcess child(launch({"--lote", "lote.txt", "--voz", "roa/pt-BR"}));
     ASSERT_TRUE(child.wait_for_error_output("[3/400]", 60000));
     child.interrupt();
     const auto result = child.finish(30000);

@@ -89,15 +89,15 @@ TEST_P(CliMatchesWindowTest, SameBytes) {
 
     QTemporaryDir cli_folder;
     QTemporaryDir cli_temp;
-    test::ProcessSpec spec;
-    spec.argv = {VOZELIM_CLI_PATH, "-o", "aviso.wav"};
-    spec.argv.insert(spec.argv.end(), c.cli_args.begin(), c.cli_args.end());
-    spec.argv.push_back(c.text);
-    spec.environment =
+    test::ProcessSpec launch;
+    launch.argv = {VOZELIM_CLI_PATH, "-o", "aviso.wav"};
+    launch.argv.insert(launch.argv.end(), c.cli_args.begin(), c.cli_args.end());
+    launch.argv.push_back(c.text);
+    launch.environment =
         test::with_variable(test::without_variable(test::current_environment(), "QT_QPA_PLATFORM"),
                             "TMPDIR", cli_temp.path().toStdString());
-    spec.working_directory = cli_folder.path().toStdString();
-    const auto result = test::run_process(spec);
+    launch.working_directory = cli_folder.path().toStdString();
+    const auto result = test::run_process(launch);
     ASSERT_EQ(result.exit_status, 0) << result.err;
 
     const auto window_wav = test::read_written_wav(window_file);

@@ -20,9 +20,9 @@ std::vector<std::string> with_variable(std::vector<std::string> environment,
     return environment;
 }
 
-ProcessResult run_process(const ProcessSpec& spec, int timeout_ms,
+ProcessResult run_process(const ProcessSpec& launch, int timeout_ms,
                           const std::function<void()>& idle) {
-    ChildProcess child(spec);
+    ChildProcess child(launch);
     return child.finish(timeout_ms, idle);
 }
 

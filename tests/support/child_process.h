@@ -43,7 +43,7 @@ std::vector<std::string> without_variable(std::vector<std::string> environment,
 // test's own Qt event loop keep answering.
 class ChildProcess {
   public:
-    explicit ChildProcess(const ProcessSpec& spec);
+    explicit ChildProcess(const ProcessSpec& launch);
     ~ChildProcess();  // kills the program if it still runs
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -64,7 +64,7 @@ class ChildProcess {
 };
 
 // Starts the program and waits for its end.
-ProcessResult run_process(const ProcessSpec& spec, int timeout_ms = 60000,
+ProcessResult run_process(const ProcessSpec& launch, int timeout_ms = 60000,
                           const std::function<void()>& idle = {});
 
 }  // namespace vozelim::test

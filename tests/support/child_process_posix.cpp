@@ -109,11 +109,11 @@ std::vector<std::string> current_environment() {
     return environment;
 }
 
-ChildProcess::ChildProcess(const ProcessSpec& spec) : _impl(std::make_unique<Impl>()) {
+ChildProcess::ChildProcess(const ProcessSpec& launch) : _impl(std::make_unique<Impl>()) {
     int in[2], out[2], err[2];
     make_pipe(in);
     make_pipe(out);
-    if (spec.error_to_terminal)
+    if (launch.error_to_terminal)
         open_terminal(err);
     else
         make_pipe(err);
@@ -122,8 +122,8 @@ ChildProcess::ChildProcess(const ProcessSpec& spec) : _impl(std::make_unique<Imp
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    if (!spec.working_directory.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, spec.working_directory.c_str());
+    if (!launch.working_directory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, launch.working_directory.c_str());
     // The program starts with every signal unblocked and at its default, whatever the test
     // runner has set up for itself.
     posix_spawnattr_t attributes;
@@ -139,11 +139,11 @@ ChildProcess::ChildProcess(const ProcessSpec& spec) : _impl(std::make_unique<Imp
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     std::vector<char*> argv;
-    for (const auto& arg : spec.argv)
+    for (const auto& arg : launch.argv)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
-    for (const auto& entry : spec.environment)
+    for (const auto& entry : launch.environment)
         envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
 
@@ -161,11 +161,11 @@ ChildProcess::ChildProcess(const ProcessSpec& spec) : _impl(std::make_unique<Imp
         close(in[1]);
         close(out[0]);
         close(err[0]);
-        throw std::runtime_error("posix_spawn " + spec.argv[0] + ": " + std::strerror(failed));
+        throw std::runtime_error("posix_spawn " + launch.argv[0] + ": " + std::strerror(failed));
     }
     // A write to a program that has already ended must not kill the test.
     signal(SIGPIPE, SIG_IGN);
-    _impl->input = spec.input;
+    _impl->input = launch.input;
     if (_impl->input.empty()) {
         close(_impl->in);
         _impl->in = -1;

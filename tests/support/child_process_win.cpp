@@ -108,20 +108,20 @@ std::vector<std::string> current_environment() {
     return environment;
 }
 
-ChildProcess::ChildProcess(const ProcessSpec& spec) : _impl(std::make_unique<Impl>()) {
+ChildProcess::ChildProcess(const ProcessSpec& launch) : _impl(std::make_unique<Impl>()) {
     HANDLE in_parent, in_child, out_parent, out_child, err_parent, err_child;
     make_pipe(in_parent, in_child, true);
     make_pipe(out_parent, out_child, false);
     make_pipe(err_parent, err_child, false);
 
     std::wstring command_line;
-    for (const auto& arg : spec.argv)
+    for (const auto& arg : launch.argv)
         command_line += (command_line.empty() ? L"" : L" ") + quoted(wide(arg));
     std::wstring environment;
-    for (const auto& entry : spec.environment)
+    for (const auto& entry : launch.environment)
         environment += wide(entry) + L'\0';
     environment += L'\0';
-    const std::wstring folder = wide(spec.working_directory);
+    const std::wstring folder = wide(launch.working_directory);
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -131,7 +131,7 @@ ChildProcess::ChildProcess(const ProcessSpec& spec) : _impl(std::make_unique<Imp
     startup.hStdError = err_child;
     // A group of its own, so that a Ctrl-Break reaches the program and not the test.
     const BOOL started =
-        CreateProcessW(wide(spec.argv[0]).c_str(), command_line.data(), nullptr, nullptr, TRUE,
+        CreateProcessW(wide(launch.argv[0]).c_str(), command_line.data(), nullptr, nullptr, TRUE,
                        CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP, environment.data(),
                        folder.empty() ? nullptr : folder.c_str(), &startup, &_impl->process);
     CloseHandle(in_child);
@@ -141,14 +141,14 @@ ChildProcess::ChildProcess(const ProcessSpec& spec) : _impl(std::make_unique<Imp
         CloseHandle(in_parent);
         CloseHandle(out_parent);
         CloseHandle(err_parent);
-        throw std::runtime_error("CreateProcessW " + spec.argv[0] + " failed");
+        throw std::runtime_error("CreateProcessW " + launch.argv[0] + " failed");
     }
     Impl* impl = _impl.get();
     impl->reader_out =
         std::thread(Impl::read_all, out_parent, std::ref(impl->mutex), std::ref(impl->result.out));
     impl->reader_err =
         std::thread(Impl::read_all, err_parent, std::ref(impl->mutex), std::ref(impl->result.err));
-    impl->writer = std::thread([in_parent, input = spec.input] {
+    impl->writer = std::thread([in_parent, input = launch.input] {
         DWORD written = 0;
         if (!input.empty())
             WriteFile(in_parent, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
