@@ -218,7 +218,8 @@ TEST(HttpExchange, OtherFailuresAreDescribedWithoutTheUrl) {
 TEST(HttpExchange, ServerThatNeverAnswersTimesOut) {
     LocalHttpServer server;
     server.enqueue(ScriptedReply::hang());
-    const HttpTransportError error = transport_error(server.base_url(), 300);
+    // Long enough for a slow (sanitized, loaded) run to deliver the request first.
+    const HttpTransportError error = transport_error(server.base_url(), 2000);
     EXPECT_EQ(error.kind(), HttpTransportError::Kind::timed_out);
     EXPECT_THAT(error.what(), Not(HasSubstr(kSecret)));
     EXPECT_EQ(server.requests().size(), 1u);
