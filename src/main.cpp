@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engines/worker_threads.h"
+#include "platform/ui_font.h"
 #include "window/app.h"
 #include "window/app_services.h"
 
@@ -29,6 +30,7 @@ int main(int, char**) {
 
     auto* root = new QWidget;
     QApplication::setStyle(QStringLiteral("Fusion"));
+    vozelim::apply_ui_font();
     new vozelim::App(root, vozelim::default_app_services());
     root->setMinimumSize(820, 560);
     // The loop ends when the window is destroyed, not merely hidden.
