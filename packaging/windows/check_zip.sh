@@ -26,9 +26,11 @@ DISPLAY=:$(cat "$display_file")
 export DISPLAY
 
 # Wine's own font set (see wine-fonts.conf), with "Segoe UI" standing for DejaVu Sans.
-sed "s|WINE_FONT_CACHE|$scratch/fontconfig-cache|" "$(dirname "$0")/wine-fonts.conf" \
-    >"$scratch/fonts.conf"
-export FONTCONFIG_FILE="$scratch/fonts.conf"
+if [ -z "${FONTCONFIG_FILE:-}" ]; then
+    sed "s|WINE_FONT_CACHE|$scratch/fontconfig-cache|" "$(dirname "$0")/wine-fonts.conf" \
+        >"$scratch/fonts.conf"
+    export FONTCONFIG_FILE="$scratch/fonts.conf"
+fi
 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Segoe UI' /d 'DejaVu Sans' /f \
     >/dev/null 2>&1
 
