@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engines/worker_threads.h"
+#include "platform/ui_font.h"
 #include "window/app.h"
 #include "window/app_services.h"
 
@@ -16,6 +18,7 @@ void discard_message(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 int main(int, char**) {
     qInstallMessageHandler(discard_message);
+    vozelim::prepare_qt_for_worker_threads();
     // The program reads no command line: Qt gets a fixed one (Qt's entry point on Windows
     // still passes the arguments, hence the unnamed parameters).
     int argc = 1;
@@ -27,6 +30,7 @@ int main(int, char**) {
 
     auto* root = new QWidget;
     QApplication::setStyle(QStringLiteral("Fusion"));
+    vozelim::apply_ui_font();
     new vozelim::App(root, vozelim::default_app_services());
     root->setMinimumSize(820, 560);
     // The loop ends when the window is destroyed, not merely hidden.

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Unpacks the zip into an empty folder and starts its vozelim.exe under wine, with no other
 # folder on wine's path and Qt's own Windows platform plugin, on a virtual X display: the
-# window "Vozelim - ..." must open and stay up (a missing DLL stops the start with an error).
+# window "Vozelim - ..." must open at its normal size and stay up (a missing DLL stops the
+# start with an error).
 # Leaves a screenshot beside the unpacked program when ImageMagick is at hand.
 # Usage: check_zip.sh <zip> <scratch folder>   (WINEPREFIX and HOME set by the caller)
 set -eu
@@ -23,6 +24,15 @@ trap cleanup EXIT INT TERM
 for _ in $(seq 50); do [ -s "$display_file" ] && break; sleep 0.1; done
 DISPLAY=:$(cat "$display_file")
 export DISPLAY
+
+# Wine's own font set (see wine-fonts.conf), with "Segoe UI" standing for DejaVu Sans.
+if [ -z "${FONTCONFIG_FILE:-}" ]; then
+    sed "s|WINE_FONT_CACHE|$scratch/fontconfig-cache|" "$(dirname "$0")/wine-fonts.conf" \
+        >"$scratch/fonts.conf"
+    export FONTCONFIG_FILE="$scratch/fonts.conf"
+fi
+wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Segoe UI' /d 'DejaVu Sans' /f \
+    >/dev/null 2>&1
 
 (cd "$scratch/vozelim" && env -u WINEPATH -u QT_QPA_PLATFORM -u QT_PLUGIN_PATH \
     wine ./vozelim.exe >"$scratch/wine.log" 2>&1) &
@@ -46,6 +56,18 @@ if ! kill -0 "$app" 2>/dev/null; then
     exit 1
 fi
 geometry=$(xwininfo -name "$title" | sed -n 's/.*-geometry \([0-9x+-]*\).*/\1/p')
+# The window at its normal size: a font whose fallback spreads the rows makes it taller.
+height=$(echo "$geometry" | sed -n 's/^[0-9]*x\([0-9]*\).*/\1/p')
+if [ -z "$height" ] || [ "$height" -gt 900 ]; then
+    echo "The window under wine is not at its normal size (geometry $geometry)" >&2
+    exit 1
+fi
+# Wine keeps a crashed program alive behind its crash dialog: its log tells.
+if grep -q 'Unhandled' "$scratch/wine.log"; then
+    echo "The unpacked program crashed under wine:" >&2
+    grep 'Unhandled' "$scratch/wine.log" >&2
+    exit 1
+fi
 if command -v import >/dev/null; then
     import -window root "$scratch/screen.png"
 fi

@@ -30,6 +30,11 @@ export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_HO
 export WINEDEBUG=-all
 # No Mono or Gecko download offers, no desktop menu entries.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# The tests and the zip's check see one font set (see wine-fonts.conf): wine's font cache in
+# the prefix then never switches between two.
+mkdir -p "$build/wine-fonts"
+sed "s|WINE_FONT_CACHE|$build/wine-fonts/cache|" "$here/wine-fonts.conf" >"$build/wine-fonts/fonts.conf"
+export FONTCONFIG_FILE="$build/wine-fonts/fonts.conf"
 runtime_dirs="$tools/qt6/bin /usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_64-w64-mingw32/lib"
 mkdir -p "$HOME"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then

@@ -5,6 +5,7 @@
 
 #include "cli/cli_run.h"
 #include "cli/console.h"
+#include "engines/worker_threads.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ void discard_message(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 int main(int argc, char** argv) {
     qInstallMessageHandler(discard_message);
+    vozelim::prepare_qt_for_worker_threads();
     auto events = std::make_shared<vozelim::UiEventQueue>();
     // First, before any thread exists.
     vozelim::cli::watch_interrupts(

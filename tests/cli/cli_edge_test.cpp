@@ -7,6 +7,7 @@
 #include "cli/cli_fixture.h"
 #include "engines/edge_client.h"
 #include "support/fake_edge_service.h"
+#include "support/wine.h"
 
 namespace vozelim {
 namespace {
@@ -91,6 +92,8 @@ TEST_F(CliEdgeTest, BatchWithAFailingLineInTheMiddle) {
 // Ctrl-C while the service keeps the next answer back: the finished file stays, the
 // worker's MP3 and the request's WAV do not (the fixture checks the temporary folder).
 TEST_F(CliEdgeTest, InterruptWhileWaitingForTheService) {
+    if (test::under_wine())
+        GTEST_SKIP() << test::kWineNoCtrlBreak;
     TurnScript silent;
     silent.reply = TurnScript::Reply::silent;
     service.turns = {TurnScript{}, silent};

@@ -7,10 +7,12 @@
 #include <QTemporaryDir>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 
 #include "session/pending_requests.h"
 #include "support/fake_worker.h"
+#include "support/temp_dir_env.h"
 #include "support/wav_builder.h"
 
 namespace vozelim {
@@ -60,17 +62,10 @@ class PendingRequestsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(tmp.isValid() && out.isValid());
-        saved_tmpdir = qgetenv("TMPDIR");
-        qputenv("TMPDIR", tmp.path().toUtf8());
+        temp_env = std::make_unique<test::TempDirEnv>(tmp.path());
         choices.text = "Olá";
     }
-    void TearDown() override {
-        if (saved_tmpdir.isNull()) {
-            qunsetenv("TMPDIR");
-        } else {
-            qputenv("TMPDIR", saved_tmpdir);
-        }
-    }
+    void TearDown() override { temp_env.reset(); }
 
     std::string out_path(const char* name) const {
         return QDir::toNativeSeparators(QDir(out.path()).filePath(name)).toStdString();
@@ -87,7 +82,7 @@ class PendingRequestsTest : public ::testing::Test {
 
     QTemporaryDir tmp;
     QTemporaryDir out;
-    QByteArray saved_tmpdir;
+    std::unique_ptr<test::TempDirEnv> temp_env;
     PendingRequests requests;
     SynthesisChoices choices;
 };
@@ -201,7 +196,7 @@ TEST_F(PendingRequestsTest, ACommandThatCannotBeSentLeavesNoRecordOrFile) {
 
     // Nor does a temporary folder that cannot hold one.
     FakeWorker local;
-    qputenv("TMPDIR", (tmp.path() + "/ausente").toUtf8());
+    temp_env->set(tmp.path() + "/ausente");
     EXPECT_EQ(requests.submit_preview(local, choices), std::nullopt);
     EXPECT_TRUE(local.commands.empty());
     EXPECT_TRUE(requests.empty());

@@ -82,6 +82,9 @@ struct ChildProcess::Impl {
         while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) {
             std::lock_guard<std::mutex> lock(mutex);
             sink.append(buffer, n);
+            // The program's text streams end lines as Windows does; the tests compare "\n".
+            for (std::size_t at = 0; (at = sink.find("\r\n", at)) != std::string::npos;)
+                sink.erase(at, 1);
         }
         CloseHandle(pipe);
     }

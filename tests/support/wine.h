@@ -11,4 +11,9 @@ inline constexpr const char* kWineUntrustedTls =
     "wine's Schannel (over GnuTLS) ends a handshake with an untrusted certificate as a closed "
     "connection, not as a TLS failure";
 
+// Why the tests that interrupt a program are skipped there.
+inline constexpr const char* kWineNoCtrlBreak =
+    "wine refuses GenerateConsoleCtrlEvent (ERROR_INVALID_ACCESS) for a program started on "
+    "pipes, so the Ctrl-Break never reaches it";
+
 }  // namespace vozelim::test
