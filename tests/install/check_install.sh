@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs a build into a temporary prefix and below a DESTDIR, checks what a desktop
 # needs (the programs, a valid menu entry and software-centre description, the icon at
-# every menu size), then takes it away again with `make uninstall`.
+# every menu size, the manual pages), then takes it away again with `make uninstall`.
 # Usage: check_install.sh SOURCE_DIR BUILD_DIR
 set -eu
 src=$1
@@ -48,6 +48,9 @@ check_tree() {
     grep -qx "Icon=$id" "$desktop" || fail "the entry names another icon"
     grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
         fail "the description launches another entry"
+    for page in vozelim vozelim-cli; do
+        [ -f "$root/share/man/man1/$page.1" ] || fail "manual page $page.1 missing in $root"
+    done
     icons=$root/share/icons/hicolor
     [ -f "$icons/scalable/apps/$id.svg" ] || fail "scalable icon missing"
     for size in 16 32 48 64 128 256; do
