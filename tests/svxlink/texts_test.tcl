@@ -1,0 +1,163 @@
+# The voice's tables (data/svxlink/clips.tsv and pt_BR.tsv) against each other, and against the
+# clips SVXLink's event scripts play.
+#
+#   tclsh texts_test.tcl DATA_DIR           the tables alone
+#   tclsh texts_test.tcl DATA_DIR SCRIPTS   also every clip the scripts under SCRIPTS (an
+#                                           installed share/svxlink) can play; exits 77, a
+#                                           skip, when SCRIPTS is not there
+
+lassign $argv data_dir scripts_dir
+source [file join [file dirname [info script]] pack_tables.tcl]
+load_tables $data_dir
+
+set contexts {Default Core Help Parrot EchoLink TclVoiceMail DtmfRepeater PropagationMonitor
+    SelCallEnc MetarInfo Frn Trx}
+
+# clips.tsv: known contexts and modes; links, and only links, point at a clip with a text.
+foreach name [lsort [array names clip_mode]] {
+    set context [lindex [split $name /] 0]
+    if {$context ni $contexts || [llength [split $name /]] != 2} {
+        fail "clips.tsv: $name is not CONTEXT/NAME with a known context"
+    }
+    set mode $clip_mode($name)
+    if {$mode ni {level trim+level link}} {
+        fail "clips.tsv: $name has the unknown mode \"$mode\""
+    } elseif {$mode eq "link"} {
+        if {![in_pack $name]} {
+            fail "clips.tsv: the link $name points at $clip_link($name), not a clip with a text"
+        }
+    } elseif {$clip_link($name) ne ""} {
+        fail "clips.tsv: $name is $mode but names a link target"
+    }
+}
+
+# pt_BR.tsv: one line for each clip that is not a link, and nothing else.
+set seen {}
+foreach name $text_lines {
+    if {$name in $seen} {
+        fail "pt_BR.tsv: $name has more than one line"
+    }
+    lappend seen $name
+    if {![info exists clip_mode($name)]} {
+        fail "pt_BR.tsv: $name is not a clip of clips.tsv"
+    } elseif {$clip_mode($name) eq "link"} {
+        fail "pt_BR.tsv: $name is a link and takes no text"
+    }
+    set words $text($name)
+    if {[string trim $words] eq "" || [string trim $words] ne $words} {
+        fail "pt_BR.tsv: $name has an empty text or one with spaces around it: \"$words\""
+    }
+}
+foreach name [lsort [array names clip_mode]] {
+    if {$clip_mode($name) ne "link" && ![info exists text($name)]} {
+        fail "pt_BR.tsv: no text for $name"
+    }
+}
+
+# The clips of SVXLink's standard voice, as its own pack lists them: none may be left out.
+set standard_voice_counts {Default 138 Core 24 Help 3 Parrot 2 EchoLink 33 TclVoiceMail 19
+    DtmfRepeater 2 PropagationMonitor 21 SelCallEnc 20 MetarInfo 311 Frn 10 Trx 1}
+foreach {context count} $standard_voice_counts {
+    set listed [llength [array names clip_mode "$context/*"]]
+    if {$listed < $count} {
+        fail "clips.tsv: $listed clips in $context, fewer than the standard voice's $count"
+    }
+}
+
+if {$scripts_dir eq ""} {
+    finish
+}
+if {![file isdirectory [file join $scripts_dir events.d]]} {
+    puts "SKIP: no SVXLink event scripts under $scripts_dir"
+    exit 77
+}
+
+# The clips the scripts name outright. A module's scripts call playMsg with the clip alone
+# (their own playMsg adds the module's context); the others give the context first.
+proc script_clips {path} {
+    set f [open $path r]
+    set source [read $f]
+    close $f
+    set context ""
+    regexp {namespace eval (\w+)} $source -> context
+    set found {}
+    foreach line [split $source "\n"] {
+        if {[regexp {^\s*#} $line] || [regexp {proc\s+playMsg} $line]} {
+            continue
+        }
+        foreach {-> words} [regexp -all -inline {(?:^|[\s\[;])playMsg\s+([^;\]\n]*)} $line] {
+            set words [regexp -all -inline {"[^"]*"|[^\s"]+} $words]
+            set words [lmap word $words {string trim $word "\""}]
+            if {[llength $words] >= 2 && [lindex $words 0] ne "that"} {
+                lassign $words clip_context clip
+            } elseif {[llength $words] == 1 && $context ni {"" Logic Module}} {
+                set clip_context $context
+                set clip [lindex $words 0]
+            } else {
+                continue
+            }
+            if {[regexp {[$\[]} "$clip_context$clip"] || [string match ../* $clip_context]} {
+                continue
+            }
+            lappend found [list $clip_context $clip]
+        }
+    }
+    return $found
+}
+
+set scripts [glob -nocomplain -directory $scripts_dir events.tcl events.d/*.tcl modules.d/*.tcl]
+set named {}
+foreach path $scripts {
+    foreach pair [script_clips $path] {
+        lappend named [list [file tail $path] {*}$pair]
+    }
+}
+if {[llength $named] < 150} {
+    fail "only [llength $named] clips found in the scripts under $scripts_dir"
+}
+
+# The clips the scripts build from variables, with the values those variables take.
+set built {}
+set modules {Help Parrot EchoLink TclVoiceMail DtmfRepeater PropagationMonitor SelCallEnc
+    MetarInfo Frn Trx}
+foreach module $modules {
+    # Module.tcl: activating, deactivating, the help and its header; Logic.tcl: active module.
+    lappend built [list $module name] [list $module help] [list $module sub_commands_are]
+}
+foreach char [split abcdefghijklmnopqrstuvwxyz0123456789 ""] {
+    # spellWord, with and without PHONETIC_SPELLING
+    lappend built [list Default $char] [list Default phonetic_$char]
+}
+foreach unit {Hz kHz MHz GHz AM PM} {
+    # playFrequency and the 12-hour playTime of SVXLink's English locale.tcl
+    lappend built [list Core $unit]
+}
+foreach unit {m cm} {
+    # PropagationMonitor's sayBand
+    lappend built [list PropagationMonitor unit_$unit]
+}
+foreach variant {ZVEI1 ZVEI2 ZVEI3 PZVEI DZVEI EEA CCIR1 CCIR2 VDEW CCITT NATEL EIA EURO MODAT
+                 PDZVEI PCCIR AUTOA QC2} {
+    # ModuleSelCallEnc.tcl's variants, announced by play_help and play_standard
+    lappend built [list SelCallEnc $variant]
+}
+for {set count 0} {$count <= 20} {incr count} {
+    # TclVoiceMail's idle_announce_num_new_messages_for plays the count as a clip
+    lappend built [list TclVoiceMail $count]
+}
+for {set digit 1} {$digit <= 9} {incr digit} {
+    # MetarInfo's sayNumber: the thousands and the hundreds as clips
+    lappend built [list MetarInfo $digit] [list MetarInfo ${digit}00]
+}
+foreach conference {echotest linux} {
+    # EchoLink's spellEchoLinkCallsign plays conf-<name> files it finds
+    lappend built [list EchoLink conf-$conference]
+}
+foreach pair [concat $named [lmap pair $built {list "" {*}$pair}]] {
+    lassign $pair script context clip
+    if {[resolve $context $clip] eq ""} {
+        fail "[expr {$script eq "" ? "" : "$script: "}]$context/$clip is not in the pack"
+    }
+}
+
+finish
