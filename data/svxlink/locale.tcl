@@ -30,6 +30,16 @@ namespace eval ::ptBR {
     ::MetarInfo::rmk_precipitation
   }
 
+  # The logic's PHONETIC_SPELLING, 1 when not set: read through getConfigValue
+  # in the current releases, from the Logic namespace in 19.09.
+  proc phoneticSpelling {} {
+    if {[info commands ::getConfigValue] ne "" && [info exists ::logic_name]} {
+      return [expr {[::getConfigValue $::logic_name PHONETIC_SPELLING 1] != 0}]
+    }
+    return [expr {![info exists ::Logic::CFG_PHONETIC_SPELLING] ||
+                  $::Logic::CFG_PHONETIC_SPELLING != 0}]
+  }
+
   proc clip {name} {
     playMsg "Default" $name
   }
@@ -119,6 +129,8 @@ namespace eval ::ptBR {
         clip "decimal"
       } elseif {$ch eq "-"} {
         clip "minus"
+      } elseif {$ch eq "+"} {
+        clip "plus"
       } elseif {$ch eq "*"} {
         clip "star"
       } elseif {$ch eq "/"} {
@@ -140,25 +152,34 @@ namespace eval ::ptBR {
     }
   }
 
+  # A number as SVXLink's scripts pass it: an optional sign, digits, an
+  # optional fraction after "." (or ","). A sign on zero is not said, and
+  # ".5" is "zero vírgula cinco". Anything else is read character by character.
   proc number {text gender} {
-    set text [string trim $text]
-    if {[string index $text 0] eq "-"} {
-      clip "minus"
-      set text [string range $text 1 end]
-    }
-    if {[regexp {^(\d+)(?:[.,](\d*))?$} $text -> whole fraction]} {
-      integer $whole $gender
-      if {$fraction ne ""} {
-        clip "decimal"
-        # "vírgula cinco", "vírgula vinte e cinco", but "vírgula zero cinco"
-        if {[string index $fraction 0] eq "0" || [string length $fraction] > 3} {
-          digits $fraction
-        } else {
-          words [scan $fraction %d] "m"
-        }
-      }
-    } else {
+    if {![regexp {^\s*([+-]?)(\d*)(?:[.,](\d*))?\s*$} $text -> sign whole fraction] ||
+        "$whole$fraction" eq ""} {
       digits $text
+      return
+    }
+    if {$whole eq ""} {
+      set whole "0"
+    }
+    if {[string trim "$whole$fraction" "0"] ne ""} {
+      if {$sign eq "-"} {
+        clip "minus"
+      } elseif {$sign eq "+"} {
+        clip "plus"
+      }
+    }
+    integer $whole $gender
+    if {$fraction ne ""} {
+      clip "decimal"
+      # "vírgula cinco", "vírgula vinte e cinco", but "vírgula zero cinco"
+      if {[string index $fraction 0] eq "0" || [string length $fraction] > 3} {
+        digits $fraction
+      } else {
+        words [scan $fraction %d] "m"
+      }
     }
   }
 }
@@ -169,8 +190,7 @@ namespace eval ::ptBR {
 # operators use, or the names of the letters when PHONETIC_SPELLING=0.
 #
 proc ::spellWord {word} {
-  set phonetic [expr {![info exists ::Logic::CFG_PHONETIC_SPELLING] ||
-                      $::Logic::CFG_PHONETIC_SPELLING != 0}]
+  set phonetic [::ptBR::phoneticSpelling]
   foreach char [split [string tolower $word] ""] {
     if {[regexp {^[a-z0-9]$} $char]} {
       playMsg "Default" [expr {$phonetic ? "phonetic_$char" : $char}]
@@ -218,7 +238,7 @@ proc ::playThreeDigitNumber {number} {
 
 
 #
-# Say a number: whole numbers up to 999999, negative numbers, decimals with
+# Say a number: whole numbers up to 999999, signed numbers, decimals with
 # "vírgula". GENDER is "m" or "f" for the noun that follows; when left out it
 # is "f" for the callers listed in ::ptBR::feminine_callers.
 #

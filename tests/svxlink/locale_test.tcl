@@ -111,6 +111,10 @@ foreach {number clips} {
     145.525 {1XX and 4X 5 decimal 500 and 2X 5}
     7.05  {7 decimal 0 5}
     12.   {12}
+    +1.5  {plus 1 decimal 5}
+    .5    {0 decimal 5}
+    -0.0  {0 decimal 0}
+    " 42 " {4X 2}
 } {
     expect [list playNumber $number] $clips
 }
@@ -140,6 +144,8 @@ expect {playThreeDigitNumber 045} {0 4 5}
 
 expect {spellNumber 126} {1 2 phonetic_6}
 expect {spellNumber 12.5} {1 2 decimal 5}
+expect {spellNumber +3} {plus 3}
+expect {playNumber 12a} {1 2 a}
 
 # The time on the 24-hour clock.
 foreach {hour minute clips} {
@@ -192,6 +198,14 @@ namespace eval ::Logic {
 }
 expect {spellWord PU6A} {p u 6 a}
 unset ::Logic::CFG_PHONETIC_SPELLING
+# The current releases give the setting through getConfigValue instead.
+set ::logic_name SimplexLogic
+proc getConfigValue {logic name default} {
+    return [expr {"$logic/$name" eq "SimplexLogic/PHONETIC_SPELLING" ? 0 : $default}]
+}
+expect {spellWord PU6A} {p u 6 a}
+rename getConfigValue {}
+unset ::logic_name
 
 # MetarInfo's round hundreds and thousands; anything else keeps its digit by digit reading.
 expect {::MetarInfo::sayNumber 1500} {1000 and 500}
@@ -201,7 +215,7 @@ expect {::MetarInfo::sayNumber 0800} {0 8 0 0}
 expect {::MetarInfo::sayNumber 1520} {1 5 2 0}
 
 # Every clip the cases played, and every clip the grammar can reach, is in the pack.
-set reachable {0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 and decimal minus star
+set reachable {0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 and decimal minus plus star
     slash dash hour hours minute minutes midnight noon Hz kHz MHz GHz 1XX 1000 1f 2f}
 foreach tens {2 3 4 5 6 7 8 9} {
     lappend reachable ${tens}0 ${tens}X ${tens}00 ${tens}00f
