@@ -4,13 +4,13 @@
 #include <QDir>
 #include <atomic>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 
 #include "cli/batch.h"
+#include "cli/batch_pipeline.h"
 #include "cli/cli_options.h"
 #include "cli/environment.h"
 #include "cli/progress.h"
@@ -26,10 +26,6 @@ namespace {
 // 0 while the run makes nothing that needs cleaning, 1 once it listens for interruptions,
 // 2 once an early interruption is ending the process.
 std::atomic<int> g_interrupt_state{0};
-
-// How many requests a batch keeps with the worker: while the front end converts one file,
-// the worker already speaks the next.
-constexpr std::size_t kBatchRequestsAhead = 3;
 
 // A synthesis or file failure: exit status 1, the reason on standard error.
 class Failure : public std::runtime_error {
@@ -273,88 +269,27 @@ int CliRun::_batch(const std::vector<BatchLine>& lines) {
     _start();
     _choose_voice();
     const std::string root = _folder();
-    Progress progress(_console.err, _console.err_is_terminal, static_cast<int>(lines.size()));
-
-    struct Entry {
-        const BatchLine* line;
-        std::string request_id;  // empty for a line refused before it was sent
-        std::optional<Outcome> outcome;
-        std::string refusal;
+    const auto item_at = [&](std::size_t index) {
+        const BatchLine& line = lines[index];
+        BatchItem item{line.number, line.path, line.text, {}, line.error};
+        std::string reason;
+        if (item.refusal)
+            return item;
+        if (const auto target = contain_batch_path(root, line.path, reason))
+            item.targets = _targets(target->folder, target->name);
+        else
+            item.refusal = reason;
+        return item;
     };
-    std::deque<Entry> ahead;
-    std::size_t next = 0;
-    std::size_t requests_ahead = 0;
-    int index = 0;
-    int failed = 0;
-
-    const auto send_more = [&] {
-        while (next < lines.size() && requests_ahead < kBatchRequestsAhead) {
-            const BatchLine& line = lines[next++];
-            Entry entry{&line, {}, std::nullopt, line.error.value_or("")};
-            std::string reason;
-            if (!line.error) {
-                if (const auto target = contain_batch_path(root, line.path, reason)) {
-                    _choices.text = line.text;
-                    entry.request_id = _submit(_targets(target->folder, target->name));
-                    ++requests_ahead;
-                } else {
-                    entry.refusal = reason;
-                }
-            }
-            ahead.push_back(std::move(entry));
-        }
-    };
-    const auto report = [&](const Entry& entry) {
-        ++index;
-        progress.file_done(index, entry.line->path);
-        const bool refused = entry.request_id.empty();
-        if (refused || entry.outcome->failed) {
-            ++failed;
-            const std::string reason =
-                refused ? entry.refusal : entry.outcome->status.value_or("Falha ao gerar WAV");
-            progress.message("Linha " + std::to_string(entry.line->number) + ": " +
-                             entry.line->path + ": " + reason);
-        }
-    };
-
-    for (;;) {
-        send_more();
-        while (!ahead.empty() && (ahead.front().request_id.empty() || ahead.front().outcome)) {
-            report(ahead.front());
-            ahead.pop_front();
-        }
-        if (ahead.empty()) {
-            if (next == lines.size())
-                break;
-            continue;
-        }
-        const UiEvent event = _next_event();
-        auto outcome = _session.requests.complete(event);
-        if (!outcome)
-            continue;
-        if (!outcome->matched) {
-            if (outcome->failed)
-                throw Failure(outcome->status.value_or("Erro"));
-            continue;
-        }
-        // The local engine keeps the voice of its last request, and choosing a voice again
-        // costs eSpeak NG about a fifth of a short phrase's synthesis: once a file has been
-        // made with it, the rest of the batch asks for no voice.
-        if (_options.provider == Provider::Local && !outcome->failed)
-            _choices.voice_id.clear();
-        for (auto& entry : ahead) {
-            if (!entry.request_id.empty() && event.request_id == entry.request_id) {
-                entry.outcome = std::move(outcome);
-                --requests_ahead;
-                break;
-            }
-        }
-    }
-    progress.finish();
-    const int total = static_cast<int>(lines.size());
-    _say("Lote: " + std::to_string(total - failed) + " de " + std::to_string(total) +
-         " linhas geradas, " + std::to_string(failed) + " com falha");
-    return failed == 0 ? 0 : 1;
+    BatchReport report(_console.err, _console.err_is_terminal, static_cast<int>(lines.size()));
+    BatchPipeline pipeline(
+        *_worker, _session.requests, [this] { return _next_event(); }, _choices);
+    const BatchSummary summary = pipeline.run(
+        lines.size(), item_at, [&](int index, const BatchItem& item, const BatchResult& result) {
+            report.item_done(index, item, result);
+        });
+    report.finish(summary);
+    return summary.failed == 0 ? 0 : 1;
 }
 
 int CliRun::run() {

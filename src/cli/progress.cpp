@@ -55,4 +55,21 @@ void Progress::_clear() {
     _shown = 0;
 }
 
+BatchReport::BatchReport(std::FILE* out, bool terminal, int total)
+    : _progress(out, terminal, total) {}
+
+void BatchReport::item_done(int index, const BatchItem& item, const BatchResult& result) {
+    _progress.file_done(index, item.name);
+    if (result.failed)
+        _progress.message("Linha " + std::to_string(item.number) + ": " + item.name + ": " +
+                          result.reason);
+}
+
+void BatchReport::finish(const BatchSummary& summary) {
+    _progress.finish();
+    _progress.message("Lote: " + std::to_string(summary.made()) + " de " +
+                      std::to_string(summary.total) + " linhas geradas, " +
+                      std::to_string(summary.failed) + " com falha");
+}
+
 }  // namespace vozelim::cli

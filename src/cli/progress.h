@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/batch_pipeline.h"
+
 namespace vozelim::cli {
 
 // The batch's progress on standard error: "[12/400] Core/hello.wav". On a terminal one line
@@ -24,6 +26,21 @@ class Progress {
     bool _terminal;
     int _total;
     std::size_t _shown = 0;  // characters of the updating line on screen
+};
+
+// How a batch reports on standard error: the progress, a line of its own for each item that
+// failed ("Linha 4: Core/x.wav: {reason}") and the summary at the end.
+class BatchReport {
+  public:
+    BatchReport(std::FILE* out, bool terminal, int total);
+
+    void item_done(int index, const BatchItem& item, const BatchResult& result);
+    // Ends the progress and writes "Lote: {made} de {total} linhas geradas, {failed} com
+    // falha".
+    void finish(const BatchSummary& summary);
+
+  private:
+    Progress _progress;
 };
 
 }  // namespace vozelim::cli

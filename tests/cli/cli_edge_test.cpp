@@ -87,6 +87,17 @@ TEST_F(CliEdgeTest, BatchWithAFailingLineInTheMiddle) {
     EXPECT_THAT(result.err, HasSubstr("[2/3] dois\nLinha 2: dois: "));
     EXPECT_THAT(result.err, EndsWith("[3/3] tres\nLote: 2 de 3 linhas geradas, 1 com falha\n"));
     EXPECT_THAT(files(), ElementsAre("lote.txt", "tres_echolink.wav", "um_echolink.wav"));
+    // Every line names the voice: the service keeps none between requests.
+    QStringList ssml;
+    for (const auto& session : service.sessions) {
+        for (const QString& message : session.messages) {
+            if (message.contains("<speak"))
+                ssml << message;
+        }
+    }
+    ASSERT_EQ(ssml.size(), 3) << ssml.join('\n').toStdString();
+    for (const QString& message : ssml)
+        EXPECT_TRUE(message.contains("(pt-BR, AntonioNeural)")) << message.toStdString();
 }
 
 // Ctrl-C while the service keeps the next answer back: the finished file stays, the

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engines/ui_event.h"
+#include "engines/worker.h"
+#include "session/pending_requests.h"
+#include "session/request_builder.h"
+
+namespace vozelim::cli {
+
+// One text of a batch and the files it becomes.
+struct BatchItem {
+    int number = 0;    // what a failure message names it by (the batch file's line)
+    std::string name;  // what the progress shows
+    std::string text;
+    std::vector<SaveTarget> targets;
+    // Why the item cannot be made, when it cannot: it is then reported, never sent.
+    std::optional<std::string> refusal;
+};
+
+// What became of one item.
+struct BatchResult {
+    bool failed = false;
+    // The refusal, or the worker's or the conversion's words when it failed.
+    std::string reason;
+    std::vector<std::string> written;
+};
+
+struct BatchSummary {
+    int total = 0;
+    int failed = 0;
+
+    int made() const { return total - failed; }
+};
+
+// Runs the texts of a batch through one worker: a few requests stay with it, so that it
+// already speaks the next text while the front end converts the last one, and every item
+// is reported in batch order once it and all before it are done.
+class BatchPipeline {
+  public:
+    // The next event of the worker's queue, waiting for it. It may throw to end the run
+    // (an interruption, a worker that failed to start); the outstanding requests are then
+    // left to the caller to discard.
+    using NextEvent = std::function<UiEvent()>;
+    // Builds item `index` (counted from 0) when it is about to be sent.
+    using ItemAt = std::function<BatchItem(std::size_t index)>;
+    // Called once per item, in batch order; `index` counts from 1.
+    using OnDone = std::function<void(int index, const BatchItem&, const BatchResult&)>;
+
+    static constexpr std::size_t kDefaultRequestsAhead = 3;
+
+    // `choices` are the batch's common choices (provider, voice, prosody); each item sets
+    // the text.
+    BatchPipeline(CommandSink& worker, PendingRequests& requests, NextEvent next_event,
+                  SynthesisChoices choices, std::size_t requests_ahead = kDefaultRequestsAhead);
+
+    // Makes `count` items. Throws std::runtime_error when no temporary file can be made or
+    // when the worker reports an error that answers no request: nothing else would answer.
+    BatchSummary run(std::size_t count, const ItemAt& item_at, const OnDone& on_done);
+
+  private:
+    struct Entry;
+
+    CommandSink& _worker;
+    PendingRequests& _requests;
+    NextEvent _next_event;
+    SynthesisChoices _choices;
+    std::size_t _requests_ahead;
+};
+
+}  // namespace vozelim::cli

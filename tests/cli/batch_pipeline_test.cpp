@@ -1,0 +1,221 @@
+// The batch pipeline with a fake worker answered in the test.
+
+#include <gmock/gmock.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <stdexcept>
+
+#include "cli/batch_pipeline.h"
+#include "support/fake_worker.h"
+#include "support/temp_dir_env.h"
+#include "support/wav_builder.h"
+
+namespace vozelim::cli {
+namespace {
+
+using test::FakeWorker;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+void write_source(const std::string& path) {
+    test::Bytes data;
+    for (int i = 0; i < 400; ++i)
+        test::append_le(data, static_cast<std::uint16_t>((i % 40) * 300 - 6000), 2);
+    const test::Bytes bytes = test::pcm_wav(1, 2, 16000, data);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+struct Done {
+    int index;
+    int number;
+    bool failed;
+    std::string reason;
+};
+
+bool operator==(const Done& a, const Done& b) {
+    return a.index == b.index && a.number == b.number && a.failed == b.failed &&
+           a.reason == b.reason;
+}
+
+std::ostream& operator<<(std::ostream& os, const Done& d) {
+    return os << "{" << d.index << ", line " << d.number << ", " << (d.failed ? "failed" : "ok")
+              << ", \"" << d.reason << "\"}";
+}
+
+// Plays the worker: answers the commands in order, writing the audio or failing the texts
+// named in `refuse` ("saved", ok false) and `fail` ("error").
+class BatchPipelineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid() && out.isValid());
+        temp_env = std::make_unique<test::TempDirEnv>(tmp.path());
+        choices.voice_id = "a-voz";
+    }
+
+    UiEvent next_event() {
+        const std::size_t outstanding = worker.commands.size() - answered;
+        max_outstanding = std::max(max_outstanding, outstanding);
+        if (!extra.empty()) {
+            UiEvent event = extra.front();
+            extra.erase(extra.begin());
+            return event;
+        }
+        if (answered == worker.commands.size())
+            throw std::logic_error("waited with nothing sent");
+        const Payload& payload = worker.commands[answered++].payload;
+        const std::string text = payload_text(payload, "text");
+        UiEvent event;
+        event.request_id = payload_text(payload, "request_id");
+        if (fail.count(text)) {
+            event.type = "error";
+            event.error = "falhou: " + text;
+        } else if (refuse.count(text)) {
+            event.type = "saved";
+            event.ok = false;
+            event.error = "recusado: " + text;
+        } else {
+            const std::string temp = payload_text(payload, "temp_path");
+            write_source(temp);
+            event.type = "saved";
+            event.ok = true;
+            event.temp_path = temp;
+        }
+        return event;
+    }
+
+    BatchItem item(int number, const std::string& text) const {
+        const std::string dest =
+            QDir(out.path()).filePath(QString::fromStdString(text) + ".wav").toStdString();
+        return BatchItem{number, text, text, {SaveTarget{dest, 8000, {}}}, std::nullopt};
+    }
+
+    BatchSummary run(std::vector<BatchItem> items, std::size_t ahead = 3) {
+        BatchPipeline pipeline(
+            worker, requests, [this] { return next_event(); }, choices, ahead);
+        return pipeline.run(
+            items.size(), [&](std::size_t i) { return items.at(i); },
+            [&](int index, const BatchItem& done_item, const BatchResult& result) {
+                done.push_back({index, done_item.number, result.failed, result.reason});
+                written.insert(written.end(), result.written.begin(), result.written.end());
+            });
+    }
+
+    std::vector<std::string> voices_sent() const {
+        std::vector<std::string> voices;
+        for (const auto& command : worker.commands)
+            voices.push_back(payload_text(command.payload, "voice_id"));
+        return voices;
+    }
+
+    QTemporaryDir tmp;
+    QTemporaryDir out;
+    std::unique_ptr<test::TempDirEnv> temp_env;
+    FakeWorker worker;
+    PendingRequests requests;
+    SynthesisChoices choices;
+    std::set<std::string> fail;
+    std::set<std::string> refuse;
+    std::vector<UiEvent> extra;  // handed out before the worker's next answer
+    std::size_t answered = 0;
+    std::size_t max_outstanding = 0;
+    std::vector<Done> done;
+    std::vector<std::string> written;
+};
+
+TEST_F(BatchPipelineTest, ReportsEveryItemInOrderWithItsReason) {
+    fail = {"dois"};
+    refuse = {"quatro"};
+    BatchItem refused = item(3, "tres");
+    refused.refusal = "caminho fora da pasta do lote";
+    const auto summary =
+        run({item(1, "um"), item(2, "dois"), refused, item(4, "quatro"), item(5, "cinco")});
+    EXPECT_EQ(summary.total, 5);
+    EXPECT_EQ(summary.failed, 3);
+    EXPECT_EQ(summary.made(), 2);
+    EXPECT_THAT(done, ElementsAre(Done{1, 1, false, ""}, Done{2, 2, true, "falhou: dois"},
+                                  Done{3, 3, true, "caminho fora da pasta do lote"},
+                                  Done{4, 4, true, "recusado: quatro"}, Done{5, 5, false, ""}));
+    // The refused item never reached the worker.
+    ASSERT_EQ(worker.commands.size(), 4u);
+    EXPECT_EQ(payload_text(worker.commands[2].payload, "text"), "quatro");
+    EXPECT_EQ(written.size(), 2u);
+    EXPECT_TRUE(requests.empty());
+    EXPECT_THAT(QDir(tmp.path()).entryList(QDir::Files), IsEmpty());
+}
+
+TEST_F(BatchPipelineTest, KeepsAFewRequestsWithTheWorker) {
+    std::vector<BatchItem> items;
+    for (int i = 1; i <= 7; ++i)
+        items.push_back(item(i, "t" + std::to_string(i)));
+    run(items);
+    EXPECT_EQ(max_outstanding, 3u);
+    EXPECT_EQ(done.size(), 7u);
+
+    worker.commands.clear();
+    answered = 0;
+    max_outstanding = 0;
+    done.clear();
+    run(items, 1);
+    EXPECT_EQ(max_outstanding, 1u);
+    EXPECT_EQ(done.size(), 7u);
+}
+
+// The local engine keeps its voice, so after the first file it is not named again (until a
+// file has been made, every request names it); each online request names it.
+TEST_F(BatchPipelineTest, VoiceNamedOnceLocallyAndOnEveryOnlineRequest) {
+    fail = {"um"};
+    const std::vector<BatchItem> items = {item(1, "um"), item(2, "dois"), item(3, "tres"),
+                                          item(4, "quatro"), item(5, "cinco")};
+    run(items, 1);
+    EXPECT_THAT(voices_sent(), ElementsAre("a-voz", "a-voz", "", "", ""));
+
+    for (const Provider online : {Provider::Edge, Provider::Google}) {
+        worker.commands.clear();
+        answered = 0;
+        choices.provider = online;
+        const std::string field = online == Provider::Edge ? "voice_id" : "voice_name";
+        run(items);
+        ASSERT_EQ(worker.commands.size(), 5u);
+        for (const auto& command : worker.commands)
+            EXPECT_EQ(payload_text(command.payload, field), "a-voz") << provider_label(online);
+    }
+}
+
+// An error that answers no request (a command the worker does not know) ends the batch:
+// nothing else would answer. Other events are passed over.
+TEST_F(BatchPipelineTest, ErrorThatAnswersNoRequestEndsTheRun) {
+    UiEvent voices;
+    voices.type = "voices";
+    UiEvent stray;
+    stray.type = "error";
+    stray.error = "Comando inválido: x";
+    extra = {voices, stray};
+    try {
+        run({item(1, "um"), item(2, "dois")});
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Comando inválido: x");
+    }
+    EXPECT_THAT(done, IsEmpty());
+    requests.discard_all();
+}
+
+TEST_F(BatchPipelineTest, NoTemporaryFileEndsTheRun) {
+    temp_env->set(QDir(tmp.path()).filePath("nao-existe"));
+    try {
+        run({item(1, "um")});
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Não foi possível criar o arquivo temporário");
+    }
+    EXPECT_THAT(worker.commands, IsEmpty());
+}
+
+}  // namespace
+}  // namespace vozelim::cli
