@@ -1,10 +1,11 @@
 # The voice's tables (data/svxlink/clips.tsv and pt_BR.tsv) against each other, and against the
 # clips SVXLink's event scripts play.
 #
-#   tclsh texts_test.tcl DATA_DIR           the tables alone
+#   tclsh texts_test.tcl DATA_DIR           the tables, and the clips the 19.09 scripts build
+#                                           from variables (as known here)
 #   tclsh texts_test.tcl DATA_DIR SCRIPTS   also every clip the scripts under SCRIPTS (an
-#                                           installed share/svxlink) can play; exits 77, a
-#                                           skip, when SCRIPTS is not there
+#                                           installed share/svxlink) name; exits 77, a skip,
+#                                           when SCRIPTS is not there
 
 lassign $argv data_dir scripts_dir
 source [file join [file dirname [info script]] pack_tables.tcl]
@@ -64,6 +65,73 @@ foreach {context count} $standard_voice_counts {
     }
 }
 
+# The clips the 19.09 scripts build from variables, with the values those variables take.
+set built {}
+set modules {Help Parrot EchoLink TclVoiceMail DtmfRepeater PropagationMonitor SelCallEnc
+    MetarInfo Frn Trx}
+foreach module $modules {
+    # Module.tcl: activating, deactivating, the help and its header; Logic.tcl: active module.
+    lappend built [list $module name] [list $module help] [list $module sub_commands_are]
+}
+foreach char [split abcdefghijklmnopqrstuvwxyz0123456789 ""] {
+    # spellWord, with and without PHONETIC_SPELLING
+    lappend built [list Default $char] [list Default phonetic_$char]
+}
+foreach unit {Hz kHz MHz GHz AM PM} {
+    # playFrequency and the 12-hour playTime of SVXLink's English locale.tcl
+    lappend built [list Core $unit]
+}
+foreach unit {m cm} {
+    # PropagationMonitor's sayBand
+    lappend built [list PropagationMonitor unit_$unit]
+}
+foreach variant {ZVEI1 ZVEI2 ZVEI3 PZVEI DZVEI EEA CCIR1 CCIR2 VDEW CCITT NATEL EIA EURO MODAT
+                 PDZVEI PCCIR AUTOA QC2} {
+    # ModuleSelCallEnc.tcl's variants, announced by play_help and play_standard
+    lappend built [list SelCallEnc $variant]
+}
+for {set count 0} {$count <= 20} {incr count} {
+    # TclVoiceMail's idle_announce_num_new_messages_for plays the count as a clip
+    lappend built [list TclVoiceMail $count]
+}
+for {set digit 1} {$digit <= 9} {incr digit} {
+    # MetarInfo's sayNumber: the thousands and the hundreds as clips
+    lappend built [list MetarInfo $digit] [list MetarInfo ${digit}00]
+}
+# MetarInfo's event procedures (say, actualWX, rvr, runwaystate, trend...) play the words the
+# module's code hands them; these are the words of ModuleMetarInfo.
+foreach word {
+    metarhelp airport clouds icao_available metar_not_valid
+    left right center left_out right_out less_than more_than decreasing increasing ndt
+    vicinity recent light heavy moderate from until
+    bc bl br dr ds du dz fc fg fu fz gr gs hz ic mi pe pl po pr py ra sa sg sh sn sq ss ts va
+    cavok cavok_long tcu tcu_long becmg becmg_long nosig nosig_long ao1 ao1_long ao2 ao2_long
+    all ws clr rwy skc nsc tempo ocnl frq nsw cons
+    mar alqds mod twr sfc dsnt lan loc fir presrr presfr abv agl btn cld cot nil obs obsc stnr
+    turb valid wkn wspd ltg wx tsno fzrano maintenance_needed
+    deposit_depth not reported unit_cms runways operational breaking_action poor medium_poor
+    medium medium_good good figures_unreliable clear_and_dry damp wet_or_water_patches
+    rime_or_frost_covered dry wet slush compacted_or_rolled frozen_ruts_or_ridges deposit
+    contamination less_or_equal percent to unit_mm unit_mms friction_coefficient
+    then steady steadily or unsteadily more_rapidly slowly
+    unit_kms unit_meters unit_mile unit_miles unit_feet unit_kts unit_mps unit_mph unit_kph
+    ndv dir_n dir_ne dir_e dir_se dir_s dir_sw dir_w dir_nw calm variable
+    cld_acc cld_ac cld_as cld_cbmam cld_cb cld_cb_long cld_cc cld_cf cld_ci cld_cs cld_cu
+    cld_tcu cld_tcu_long cld_cbmam_long cld_ns cld_sc cld_sf cld_st few sct bkn ovc
+} {
+    lappend built [list MetarInfo $word]
+}
+foreach conference {echotest linux} {
+    # EchoLink's spellEchoLinkCallsign plays conf-<name> files it finds
+    lappend built [list EchoLink conf-$conference]
+}
+foreach pair $built {
+    lassign $pair context clip
+    if {[resolve $context $clip] eq ""} {
+        fail "$context/$clip is not in the pack"
+    }
+}
+
 if {$scripts_dir eq ""} {
     finish
 }
@@ -116,47 +184,10 @@ if {[llength $named] < 150} {
     fail "only [llength $named] clips found in the scripts under $scripts_dir"
 }
 
-# The clips the scripts build from variables, with the values those variables take.
-set built {}
-set modules {Help Parrot EchoLink TclVoiceMail DtmfRepeater PropagationMonitor SelCallEnc
-    MetarInfo Frn Trx}
-foreach module $modules {
-    # Module.tcl: activating, deactivating, the help and its header; Logic.tcl: active module.
-    lappend built [list $module name] [list $module help] [list $module sub_commands_are]
-}
-foreach char [split abcdefghijklmnopqrstuvwxyz0123456789 ""] {
-    # spellWord, with and without PHONETIC_SPELLING
-    lappend built [list Default $char] [list Default phonetic_$char]
-}
-foreach unit {Hz kHz MHz GHz AM PM} {
-    # playFrequency and the 12-hour playTime of SVXLink's English locale.tcl
-    lappend built [list Core $unit]
-}
-foreach unit {m cm} {
-    # PropagationMonitor's sayBand
-    lappend built [list PropagationMonitor unit_$unit]
-}
-foreach variant {ZVEI1 ZVEI2 ZVEI3 PZVEI DZVEI EEA CCIR1 CCIR2 VDEW CCITT NATEL EIA EURO MODAT
-                 PDZVEI PCCIR AUTOA QC2} {
-    # ModuleSelCallEnc.tcl's variants, announced by play_help and play_standard
-    lappend built [list SelCallEnc $variant]
-}
-for {set count 0} {$count <= 20} {incr count} {
-    # TclVoiceMail's idle_announce_num_new_messages_for plays the count as a clip
-    lappend built [list TclVoiceMail $count]
-}
-for {set digit 1} {$digit <= 9} {incr digit} {
-    # MetarInfo's sayNumber: the thousands and the hundreds as clips
-    lappend built [list MetarInfo $digit] [list MetarInfo ${digit}00]
-}
-foreach conference {echotest linux} {
-    # EchoLink's spellEchoLinkCallsign plays conf-<name> files it finds
-    lappend built [list EchoLink conf-$conference]
-}
-foreach pair [concat $named [lmap pair $built {list "" {*}$pair}]] {
-    lassign $pair script context clip
+foreach entry $named {
+    lassign $entry script context clip
     if {[resolve $context $clip] eq ""} {
-        fail "[expr {$script eq "" ? "" : "$script: "}]$context/$clip is not in the pack"
+        fail "$script: $context/$clip is not in the pack"
     }
 }
 
