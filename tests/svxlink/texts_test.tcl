@@ -4,7 +4,8 @@
 #   tclsh texts_test.tcl DATA_DIR           the tables, and the clips the 19.09 scripts build
 #                                           from variables (as known here)
 #   tclsh texts_test.tcl DATA_DIR SCRIPTS   also every clip the scripts under SCRIPTS (an
-#                                           installed share/svxlink) name; exits 77, a skip,
+#                                           installed share/svxlink) name, and that locale.tcl
+#                                           replaces each procedure of theirs; exits 77, a skip,
 #                                           when SCRIPTS is not there
 
 lassign $argv data_dir scripts_dir
@@ -138,6 +139,24 @@ if {$scripts_dir eq ""} {
 if {![file isdirectory [file join $scripts_dir events.d]]} {
     puts "SKIP: no SVXLink event scripts under $scripts_dir"
     exit 77
+}
+
+# Our grammar replaces every procedure of SVXLink's own locale.tcl.
+set f [open [file join $scripts_dir events.d locale.tcl] r]
+set english [read $f]
+close $f
+set f [open [file join $data_dir locale.tcl] r]
+fconfigure $f -encoding utf-8
+set ours [read $f]
+close $f
+set english_procs [regexp -all -inline -line {^proc\s+(\S+)} $english]
+if {[llength $english_procs] == 0} {
+    fail "no procedures found in SVXLink's locale.tcl"
+}
+foreach {-> name} $english_procs {
+    if {![regexp -line "^proc\\s+(::)?[string trimleft $name :]\\s" $ours]} {
+        fail "locale.tcl does not replace SVXLink's $name"
+    }
 }
 
 # The clips the scripts name outright. A module's scripts call playMsg with the clip alone
