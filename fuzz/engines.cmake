@@ -4,8 +4,10 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Core)
 
 add_library(vozelim_fuzz_net STATIC
     ${VOZELIM_SRC}/common/text.cpp
-    ${VOZELIM_SRC}/engines/google_json.cpp
-    ${VOZELIM_SRC}/engines/edge_protocol.cpp)
+    ${VOZELIM_SRC}/engines/google/base64.cpp
+    ${VOZELIM_SRC}/engines/google/google_request.cpp
+    ${VOZELIM_SRC}/engines/google/google_answer.cpp
+    ${VOZELIM_SRC}/engines/edge/edge_protocol.cpp)
 target_include_directories(vozelim_fuzz_net PUBLIC ${VOZELIM_SRC})
 target_compile_options(vozelim_fuzz_net PRIVATE -Wall -Wextra -Wpedantic -g -O1
                        -fsanitize=fuzzer-no-link,address,undefined

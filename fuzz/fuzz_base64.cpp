@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engines/google_json.h"
+#include "engines/google/base64.h"
 
 namespace {
 
@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::vector<std::uint8_t> bytes;
     try {
-        bytes = vozelim::decode_base64_lenient(text);
-    } catch (const vozelim::Base64Error&) {
+        bytes = vozelim::google::decode_base64_lenient(text);
+    } catch (const vozelim::google::Base64Error&) {
         if (is_canonical(text))
             std::abort();
         return 0;

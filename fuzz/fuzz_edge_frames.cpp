@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engines/edge_protocol.h"
+#include "engines/edge/edge_protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)

@@ -7,17 +7,18 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engines/google_json.h"
+#include "engines/google/base64.h"
+#include "engines/google/google_answer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     QJsonObject answer;
     try {
-        answer = vozelim::parse_google_answer(
+        answer = vozelim::google::parse_google_answer(
             QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     } catch (const std::runtime_error&) {
         return 0;
     }
-    for (const vozelim::GoogleVoiceInfo& voice : vozelim::google_voices(answer)) {
+    for (const vozelim::GoogleVoiceInfo& voice : vozelim::google::google_voices(answer)) {
         if (voice.name.empty() || voice.gender.empty() || voice.language_codes.empty())
             std::abort();
         for (const std::string& code : voice.language_codes) {
@@ -25,18 +26,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
         }
     }
-    const std::string audio_text = vozelim::google_text(answer.value("audioContent"));
+    const std::string audio_text = vozelim::google::google_text(answer.value("audioContent"));
     if (audio_text.empty())
         return 0;
     std::vector<std::uint8_t> audio;
     try {
-        audio = vozelim::decode_base64_lenient(audio_text);
-    } catch (const vozelim::Base64Error&) {
+        audio = vozelim::google::decode_base64_lenient(audio_text);
+    } catch (const vozelim::google::Base64Error&) {
         return 0;
     }
     std::vector<std::uint8_t> samples = {1, 2};
     try {
-        vozelim::append_google_samples(audio, 24000, samples);
+        vozelim::google::append_google_samples(audio, 24000, samples);
     } catch (const std::runtime_error&) {
         if (samples.size() != 2)
             std::abort();  // a refused answer adds nothing

@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "engines/google_json.h"
+#include "engines/google/google_request.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const std::string json = vozelim::json_string(text);
+    const std::string json = vozelim::google::json_string(text);
     for (const char c : json) {
         if (c < 0x20 || c > 0x7E)
             std::abort();
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
 
     // The whole request body is one JSON object too.
-    const std::string body = vozelim::google_synthesis_body(text, text, text, 24000);
+    const std::string body = vozelim::google::google_synthesis_body(text, text, text, 24000);
     if (!QJsonDocument::fromJson(QByteArray::fromStdString(body), &error).isObject())
         std::abort();
     return 0;

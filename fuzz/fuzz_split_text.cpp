@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/text.h"
-#include "engines/edge_protocol.h"
+#include "engines/edge/edge_protocol.h"
 
 namespace {
 

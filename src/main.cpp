@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engines/worker_threads.h"
+#include "engines/frame/worker_threads.h"
 #include "platform/ui_font.h"
 #include "window/app.h"
 #include "window/app_services.h"
@@ -18,7 +18,7 @@ void discard_message(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 int main(int, char**) {
     qInstallMessageHandler(discard_message);
-    vozelim::prepare_qt_for_worker_threads();
+    vozelim::frame::prepare_qt_for_worker_threads();
     // The program reads no command line: Qt gets a fixed one (Qt's entry point on Windows
     // still passes the arguments, hence the unnamed parameters).
     int argc = 1;

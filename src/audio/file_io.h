@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -9,6 +10,12 @@ namespace vozelim {
 
 // File access by UTF-8 path (the platform's own path encoding is handled here), and the
 // steps of replacing a file safely; one implementation per platform.
+
+// Closes the file when it goes out of scope.
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Returns nullptr and leaves errno set on failure.
 std::FILE* open_for_reading(const std::string& path);

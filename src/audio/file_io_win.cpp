@@ -8,26 +8,10 @@
 #include <string>
 
 #include "audio/file_io.h"
+#include "common/wide_text_win.h"
 
 namespace vozelim {
 namespace {
-
-// The narrow CRT functions would read the path in the ANSI code page; Windows takes
-// every name in UTF-16.
-bool to_utf16(const std::string& utf8, std::wstring& out) {
-    if (utf8.empty()) {
-        out.clear();
-        return true;
-    }
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                                           static_cast<int>(utf8.size()), nullptr, 0);
-    if (length <= 0) {
-        return false;
-    }
-    out.resize(static_cast<std::size_t>(length));
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                               static_cast<int>(utf8.size()), &out[0], length) == length;
-}
 
 // The callers read errno, as for the C library's own functions.
 int errno_for(DWORD error) {
@@ -64,7 +48,7 @@ std::error_code windows_error(DWORD error) {
 
 std::FILE* open_for_reading(const std::string& path) {
     std::wstring wide;
-    if (!to_utf16(path, wide)) {
+    if (!to_wide_strict(path, wide)) {
         errno = EINVAL;
         return nullptr;
     }
@@ -75,7 +59,7 @@ std::FILE* open_for_reading(const std::string& path) {
 // own. Files take their folder's access rights on Windows, private or not.
 std::FILE* create_exclusive(const std::string& path, bool) {
     std::wstring wide;
-    if (!to_utf16(path, wide)) {
+    if (!to_wide_strict(path, wide)) {
         errno = EINVAL;
         return nullptr;
     }
@@ -124,7 +108,7 @@ std::error_code flush_to_disk(std::FILE* file) {
 std::error_code replace_file(const std::string& from, const std::string& to) {
     std::wstring wide_from;
     std::wstring wide_to;
-    if (!to_utf16(from, wide_from) || !to_utf16(to, wide_to)) {
+    if (!to_wide_strict(from, wide_from) || !to_wide_strict(to, wide_to)) {
         return std::make_error_code(std::errc::invalid_argument);
     }
     // Write-through: the call returns once the new name is on the disk.

@@ -14,10 +14,6 @@
 namespace vozelim {
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 struct HandleDeleter {
     void operator()(mpg123_handle* handle) const {
         mpg123_close(handle);
@@ -80,7 +76,7 @@ DecodedAudio decode_mp3_file(const std::string& path) {
     if (const auto failure = mp3_decoder_load_failure()) {
         fail(path, *failure);
     }
-    std::unique_ptr<std::FILE, FileCloser> file(open_for_reading(path));
+    FilePtr file(open_for_reading(path));
     if (!file) {
         fail(path, std::generic_category().message(errno));
     }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/little_endian.h"
+
 namespace vozelim {
 namespace {
 
@@ -14,15 +16,6 @@ constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 constexpr std::array<std::uint8_t, 14> kPcmSubformatTail = {
     0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 constexpr std::size_t kExtensibleFmtSize = 40;
-
-std::uint16_t le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 [[noreturn]] void fail(const std::string& what) {
     throw WavError("Arquivo WAV inválido: " + what);
@@ -50,13 +43,13 @@ void skip(ByteSource& source, std::uint64_t size, const std::uint8_t* id) {
 }
 
 bool is_pcm(const std::uint8_t* fmt, std::uint32_t size) {
-    const std::uint16_t tag = le16(fmt);
+    const std::uint16_t tag = load_le16(fmt);
     if (tag == kFormatPcm) {
         return true;
     }
     // WAVE_FORMAT_EXTENSIBLE with cbSize >= 22 and the PCM sub-format.
-    return tag == kFormatExtensible && size >= kExtensibleFmtSize && le16(fmt + 16) >= 22 &&
-           le16(fmt + 24) == kFormatPcm &&
+    return tag == kFormatExtensible && size >= kExtensibleFmtSize && load_le16(fmt + 16) >= 22 &&
+           load_le16(fmt + 24) == kFormatPcm &&
            std::memcmp(fmt + 26, kPcmSubformatTail.data(), kPcmSubformatTail.size()) == 0;
 }
 
@@ -72,12 +65,12 @@ WavFormat read_fmt(ByteSource& source, std::uint32_t size, const std::uint8_t* i
     skip(source, size - kept + (size & 1), id);
 
     if (!is_pcm(fmt.data(), size)) {
-        throw WavError("Formato WAV não suportado: código " + std::to_string(le16(fmt.data())) +
-                       " (apenas PCM)");
+        throw WavError("Formato WAV não suportado: código " +
+                       std::to_string(load_le16(fmt.data())) + " (apenas PCM)");
     }
-    const int channels = le16(fmt.data() + 2);
-    const std::uint32_t rate = le32(fmt.data() + 4);
-    const int bits = le16(fmt.data() + 14);
+    const int channels = load_le16(fmt.data() + 2);
+    const std::uint32_t rate = load_le32(fmt.data() + 4);
+    const int bits = load_le16(fmt.data() + 14);
     if (channels == 0) {
         fail("nenhum canal");
     }
@@ -112,7 +105,7 @@ WavLayout read_wav_header(ByteSource& source) {
         if (got != sizeof header) {
             fail("cabeçalho de chunk incompleto no fim do arquivo");
         }
-        const std::uint32_t size = le32(header + 4);
+        const std::uint32_t size = load_le32(header + 4);
         if (std::memcmp(header, "fmt ", 4) == 0) {
             layout.format = read_fmt(source, size, header);
             have_fmt = true;

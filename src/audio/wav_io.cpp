@@ -12,6 +12,7 @@
 
 #include "audio/file_io.h"
 #include "audio/wav_header.h"
+#include "common/little_endian.h"
 
 namespace vozelim {
 namespace {
@@ -42,21 +43,6 @@ class MemorySource : public ByteSource {
     std::size_t size_;
     std::size_t position_ = 0;
 };
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-void put16(std::uint8_t* p, std::uint32_t value) {
-    p[0] = static_cast<std::uint8_t>(value);
-    p[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void put32(std::uint8_t* p, std::uint32_t value) {
-    put16(p, value);
-    put16(p + 2, value >> 16);
-}
 
 std::string error_text(int error) {
     return std::generic_category().message(error);
@@ -128,17 +114,17 @@ void fill_header(std::uint8_t* h, const WavFormat& format, std::uint32_t data_si
     const std::uint32_t block_align = static_cast<std::uint32_t>(format.channels) *
                                       static_cast<std::uint32_t>(format.sample_width);
     std::memcpy(h, "RIFF", 4);
-    put32(h + 4, 36 + data_size + pad);
+    store_le32(h + 4, 36 + data_size + pad);
     std::memcpy(h + 8, "WAVEfmt ", 8);
-    put32(h + 16, 16);
-    put16(h + 20, 1);  // PCM
-    put16(h + 22, static_cast<std::uint32_t>(format.channels));
-    put32(h + 24, static_cast<std::uint32_t>(format.sample_rate));
-    put32(h + 28, static_cast<std::uint32_t>(format.sample_rate) * block_align);
-    put16(h + 32, block_align);
-    put16(h + 34, static_cast<std::uint32_t>(format.sample_width) * 8);
+    store_le32(h + 16, 16);
+    store_le16(h + 20, 1);  // PCM
+    store_le16(h + 22, static_cast<std::uint32_t>(format.channels));
+    store_le32(h + 24, static_cast<std::uint32_t>(format.sample_rate));
+    store_le32(h + 28, static_cast<std::uint32_t>(format.sample_rate) * block_align);
+    store_le16(h + 32, block_align);
+    store_le16(h + 34, static_cast<std::uint32_t>(format.sample_width) * 8);
     std::memcpy(h + 36, "data", 4);
-    put32(h + 40, data_size);
+    store_le32(h + 40, data_size);
 }
 
 }  // namespace

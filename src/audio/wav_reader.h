@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "audio/file_io.h"
 #include "audio/wav_io.h"
 
 namespace vozelim {
@@ -27,12 +28,8 @@ class WavReader {
     std::size_t read_frames(std::uint8_t* out, std::size_t max_frames);
 
   private:
-    struct Closer {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-
     std::string path_;
-    std::unique_ptr<std::FILE, Closer> file_;
+    FilePtr file_;
     WavFormat format_;
     std::size_t frame_size_ = 0;
     std::uint64_t frame_count_ = 0;

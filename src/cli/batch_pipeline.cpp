@@ -14,8 +14,9 @@ struct BatchPipeline::Entry {
     bool done() const { return request_id.empty() || outcome.has_value(); }
 };
 
-BatchPipeline::BatchPipeline(CommandSink& worker, PendingRequests& requests, NextEvent next_event,
-                             SynthesisChoices choices, std::size_t requests_ahead)
+BatchPipeline::BatchPipeline(frame::CommandSink& worker, PendingRequests& requests,
+                             NextEvent next_event, SynthesisChoices choices,
+                             std::size_t requests_ahead)
     : _worker(worker),
       _requests(requests),
       _next_event(std::move(next_event)),
@@ -72,7 +73,7 @@ BatchSummary BatchPipeline::run(std::size_t count, const ItemAt& item_at, const 
                 break;
             continue;
         }
-        const UiEvent event = _next_event();
+        const frame::UiEvent event = _next_event();
         auto outcome = _requests.complete(event);
         if (!outcome)
             continue;

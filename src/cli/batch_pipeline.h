@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engines/ui_event.h"
-#include "engines/worker.h"
+#include "engines/frame/ui_event.h"
+#include "engines/frame/worker.h"
 #include "session/pending_requests.h"
 #include "session/request_builder.h"
 
@@ -46,7 +46,7 @@ class BatchPipeline {
     // The next event of the worker's queue, waiting for it. It may throw to end the run
     // (an interruption, a worker that failed to start); the outstanding requests are then
     // left to the caller to discard.
-    using NextEvent = std::function<UiEvent()>;
+    using NextEvent = std::function<frame::UiEvent()>;
     // Builds item `index` (counted from 0) when it is about to be sent.
     using ItemAt = std::function<BatchItem(std::size_t index)>;
     // Called once per item, in batch order; `index` counts from 1.
@@ -56,7 +56,7 @@ class BatchPipeline {
 
     // `choices` are the batch's common choices (provider, voice, prosody); each item sets
     // the text.
-    BatchPipeline(CommandSink& worker, PendingRequests& requests, NextEvent next_event,
+    BatchPipeline(frame::CommandSink& worker, PendingRequests& requests, NextEvent next_event,
                   SynthesisChoices choices, std::size_t requests_ahead = kDefaultRequestsAhead);
 
     // Makes `count` items. Throws std::runtime_error when no temporary file can be made or
@@ -66,7 +66,7 @@ class BatchPipeline {
   private:
     struct Entry;
 
-    CommandSink& _worker;
+    frame::CommandSink& _worker;
     PendingRequests& _requests;
     NextEvent _next_event;
     SynthesisChoices _choices;

@@ -15,9 +15,9 @@
 #include "cli/environment.h"
 #include "cli/progress.h"
 #include "common/text.h"
-#include "engines/edge_tts_worker.h"
-#include "engines/google_tts_worker.h"
-#include "engines/tts_worker.h"
+#include "engines/edge/edge_tts_worker.h"
+#include "engines/google/google_tts_worker.h"
+#include "engines/local/tts_worker.h"
 #include "session/session.h"
 
 namespace vozelim::cli {
@@ -59,7 +59,8 @@ std::pair<std::string, std::string> split_output(const std::string& folder,
 
 class CliRun {
   public:
-    CliRun(const CliOptions& options, std::shared_ptr<UiEventQueue> events, const Console& console)
+    CliRun(const CliOptions& options, std::shared_ptr<frame::UiEventQueue> events,
+           const Console& console)
         : _options(options), _events(std::move(events)), _console(console) {}
 
     int run();
@@ -79,8 +80,8 @@ class CliRun {
             .toStdString();
     }
     void _start();
-    std::unique_ptr<CommandSink> _make_worker() const;
-    UiEvent _next_event();
+    std::unique_ptr<frame::CommandSink> _make_worker() const;
+    frame::UiEvent _next_event();
     void _load_voices();
     void _choose_voice();
     Failure _no_voice(const std::string& code) const;
@@ -93,10 +94,10 @@ class CliRun {
     int _batch(const std::vector<BatchLine>& lines);
 
     const CliOptions& _options;
-    std::shared_ptr<UiEventQueue> _events;
+    std::shared_ptr<frame::UiEventQueue> _events;
     Console _console;
     std::optional<PrivateTempFolder> _temp;
-    std::unique_ptr<CommandSink> _worker;
+    std::unique_ptr<frame::CommandSink> _worker;
     Session _session;
     SynthesisChoices _choices;
 };
@@ -109,16 +110,17 @@ std::string CliRun::_read_text() const {
     return joined(_options.words, " ");
 }
 
-std::unique_ptr<CommandSink> CliRun::_make_worker() const {
+std::unique_ptr<frame::CommandSink> CliRun::_make_worker() const {
     switch (_options.provider) {
         case Provider::Google:
-            return std::make_unique<GoogleTTSWorker>(_events, google_settings_from_environment());
+            return std::make_unique<google::GoogleTTSWorker>(_events,
+                                                             google_settings_from_environment());
         case Provider::Edge:
-            return std::make_unique<EdgeTTSWorker>(_events, edge_options_from_environment());
+            return std::make_unique<edge::EdgeTTSWorker>(_events, edge_options_from_environment());
         case Provider::Local:
             break;
     }
-    return std::make_unique<TTSWorker>(_events);
+    return std::make_unique<local::TTSWorker>(_events);
 }
 
 // From here on the run owns temporary files: an interruption is handled by the run itself.
@@ -133,8 +135,8 @@ void CliRun::_start() {
     _worker = _make_worker();
 }
 
-UiEvent CliRun::_next_event() {
-    UiEvent event = _events->pop();
+frame::UiEvent CliRun::_next_event() {
+    frame::UiEvent event = _events->pop();
     if (event.type == kInterruptedEvent)
         throw Interrupted{std::atoi(event.error.value_or("130").c_str())};
     if (event.type == "fatal")
@@ -143,12 +145,12 @@ UiEvent CliRun::_next_event() {
 }
 
 void CliRun::_load_voices() {
-    Payload payload;
+    frame::Payload payload;
     if (_options.provider == Provider::Google)
         payload["api_key"] = _choices.api_key;
     _worker->submit("voices", payload);
     for (;;) {
-        const UiEvent event = _next_event();
+        const frame::UiEvent event = _next_event();
         if (const auto provider = _session.take_voice_list(event)) {
             if (*provider == _options.provider)
                 return;
@@ -226,7 +228,7 @@ std::string CliRun::_submit(const std::vector<SaveTarget>& targets) {
 
 Outcome CliRun::_await(const std::string& request_id) {
     for (;;) {
-        const UiEvent event = _next_event();
+        const frame::UiEvent event = _next_event();
         auto outcome = _session.requests.complete(event);
         if (!outcome)
             continue;
@@ -335,19 +337,19 @@ int CliRun::run() {
 
 }  // namespace
 
-void deliver_interrupt(int exit_status, UiEventQueue& events) {
+void deliver_interrupt(int exit_status, frame::UiEventQueue& events) {
     int expected = 0;
     if (g_interrupt_state.compare_exchange_strong(expected, 2)) {
         std::fflush(nullptr);
         std::_Exit(exit_status);
     }
-    UiEvent event;
+    frame::UiEvent event;
     event.type = kInterruptedEvent;
     event.error = std::to_string(exit_status);
     events.put(std::move(event));
 }
 
-int run_cli(const std::vector<std::string>& args, std::shared_ptr<UiEventQueue> events,
+int run_cli(const std::vector<std::string>& args, std::shared_ptr<frame::UiEventQueue> events,
             const Console& console) {
     CliOptions options;
     try {

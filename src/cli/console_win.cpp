@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "cli/console.h"
+#include "common/wide_text_win.h"
 
 namespace vozelim::cli {
 namespace {
@@ -48,11 +49,7 @@ std::vector<std::string> command_line_arguments(int /*argc*/, char** /*argv*/) {
     if (wide == nullptr)
         return args;
     for (int i = 1; i < count; ++i) {
-        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string arg(size > 0 ? static_cast<std::size_t>(size - 1) : 0, '\0');
-        if (size > 1)
-            WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), size, nullptr, nullptr);
-        args.push_back(std::move(arg));
+        args.push_back(to_utf8(wide[i]));
     }
     LocalFree(wide);
     return args;

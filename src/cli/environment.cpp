@@ -34,15 +34,15 @@ std::string without_trailing_slash(std::string url) {
 
 }  // namespace
 
-GoogleSettings google_settings_from_environment() {
-    GoogleSettings settings;
+google::GoogleSettings google_settings_from_environment() {
+    google::GoogleSettings settings;
     if (const auto url = environment_text("VOZELIM_GOOGLE_URL"))
         settings.host = without_trailing_slash(*url);
     return settings;
 }
 
-EdgeWorkerOptions edge_options_from_environment() {
-    EdgeWorkerOptions options;
+edge::EdgeWorkerOptions edge_options_from_environment() {
+    edge::EdgeWorkerOptions options;
     if (const auto url = environment_text("VOZELIM_EDGE_URL")) {
         const std::string base = without_trailing_slash(*url);
         options.client.voice_list_base = base;

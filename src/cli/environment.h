@@ -3,17 +3,17 @@
 #include <optional>
 #include <string>
 
-#include "engines/edge_tts_worker.h"
-#include "engines/google_tts_worker.h"
+#include "engines/edge/edge_tts_worker.h"
+#include "engines/google/google_tts_worker.h"
 
 namespace vozelim::cli {
 
 // The Google service, or the one VOZELIM_GOOGLE_URL names (a proxy, a test's stand-in).
-GoogleSettings google_settings_from_environment();
+google::GoogleSettings google_settings_from_environment();
 
 // The Edge service, or the one VOZELIM_EDGE_URL names: its voice list over http(s) and its
 // synthesis over ws(s) at the same address.
-EdgeWorkerOptions edge_options_from_environment();
+edge::EdgeWorkerOptions edge_options_from_environment();
 
 // The Google API key: the first line of `key_file` when given, else VOZELIM_GOOGLE_API_KEY;
 // trimmed. Nothing when neither holds one. Throws std::runtime_error, naming the file but

@@ -5,7 +5,7 @@
 
 #include "cli/cli_run.h"
 #include "cli/console.h"
-#include "engines/worker_threads.h"
+#include "engines/frame/worker_threads.h"
 
 namespace {
 
@@ -16,8 +16,8 @@ void discard_message(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 int main(int argc, char** argv) {
     qInstallMessageHandler(discard_message);
-    vozelim::prepare_qt_for_worker_threads();
-    auto events = std::make_shared<vozelim::UiEventQueue>();
+    vozelim::frame::prepare_qt_for_worker_threads();
+    auto events = std::make_shared<vozelim::frame::UiEventQueue>();
     // First, before any thread exists.
     vozelim::cli::watch_interrupts(
         [events](int exit_status) { vozelim::cli::deliver_interrupt(exit_status, *events); });

@@ -4,7 +4,7 @@
 
 #include <shellapi.h>
 
-#include "platform/wide_text_win.h"
+#include "common/wide_text_win.h"
 
 namespace vozelim {
 namespace {
@@ -13,8 +13,9 @@ class WinShell : public Shell {
   public:
     bool open(const std::string& file_or_uri) override {
         // No verb: the default action of the file's type, as a double click would.
-        const HINSTANCE result = ShellExecuteW(nullptr, nullptr, to_wide(file_or_uri).c_str(),
-                                               nullptr, nullptr, SW_SHOWNORMAL);
+        const HINSTANCE result =
+            ShellExecuteW(nullptr, nullptr, to_wide_lenient(file_or_uri).c_str(), nullptr, nullptr,
+                          SW_SHOWNORMAL);
         // Values up to 32 are error codes.
         return reinterpret_cast<INT_PTR>(result) > 32;
     }

@@ -6,8 +6,8 @@
 
 #include <stdexcept>
 
+#include "common/wide_text_win.h"
 #include "platform/playable_wav.h"
-#include "platform/wide_text_win.h"
 
 namespace vozelim {
 namespace {
@@ -22,7 +22,8 @@ class WinSoundPlayer : public SoundPlayer {
     void play_async(const std::string& path) override {
         // An asynchronous PlaySoundW returns before it opens the file.
         require_readable_wav(path);
-        if (!PlaySoundW(to_wide(path).c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT))
+        if (!PlaySoundW(to_wide_lenient(path).c_str(), nullptr,
+                        SND_FILENAME | SND_ASYNC | SND_NODEFAULT))
             throw std::runtime_error("Não foi possível tocar o som");
     }
 };

@@ -40,7 +40,7 @@ void remove_file_quietly(const std::string& path) {
         QFile::remove(QString::fromStdString(path));
 }
 
-std::optional<std::string> PendingRequests::submit_preview(CommandSink& sink,
+std::optional<std::string> PendingRequests::submit_preview(frame::CommandSink& sink,
                                                            const SynthesisChoices& choices) {
     const auto temp_path = create_temp_wav();
     if (!temp_path)
@@ -51,7 +51,7 @@ std::optional<std::string> PendingRequests::submit_preview(CommandSink& sink,
     return request_id;
 }
 
-std::optional<std::string> PendingRequests::submit_save(CommandSink& sink,
+std::optional<std::string> PendingRequests::submit_save(frame::CommandSink& sink,
                                                         const SynthesisChoices& choices,
                                                         std::vector<SaveTarget> targets) {
     const auto temp_path = create_temp_wav();
@@ -66,8 +66,8 @@ std::optional<std::string> PendingRequests::submit_save(CommandSink& sink,
     return request_id;
 }
 
-void PendingRequests::_send(CommandSink& sink, WorkerCommand command) {
-    const std::string request_id = payload_text(command.payload, "request_id");
+void PendingRequests::_send(frame::CommandSink& sink, frame::WorkerCommand command) {
+    const std::string request_id = frame::payload_text(command.payload, "request_id");
     try {
         sink.submit(std::move(command.cmd), std::move(command.payload));
     } catch (...) {
@@ -88,7 +88,7 @@ void PendingRequests::_forget(const std::string& request_id) {
     }
 }
 
-std::optional<Outcome> PendingRequests::complete(const UiEvent& event) {
+std::optional<Outcome> PendingRequests::complete(const frame::UiEvent& event) {
     const std::string& type = event.type;
     const auto take = [&event](auto& records) {
         using Record = typename std::decay_t<decltype(records)>::mapped_type;
@@ -166,7 +166,7 @@ std::optional<Outcome> PendingRequests::complete(const UiEvent& event) {
     return std::nullopt;
 }
 
-Outcome PendingRequests::_finish_save(const PendingSave& save, const UiEvent& event) const {
+Outcome PendingRequests::_finish_save(const PendingSave& save, const frame::UiEvent& event) const {
     Outcome outcome;
     outcome.matched = true;
     // The worker answers with the file it wrote, which is the one to convert and remove.

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "audio/clip_edits.h"
-#include "engines/ui_event.h"
-#include "engines/worker.h"
+#include "engines/frame/ui_event.h"
+#include "engines/frame/worker.h"
 #include "session/provider.h"
 #include "session/request_builder.h"
 
@@ -67,16 +67,18 @@ class PendingRequests {
     // Creates the temporary WAV, records the request and submits its command to `sink`
     // (the worker of `choices.provider`). Returns the request id, or nothing when no
     // temporary file could be made (then nothing is recorded or sent).
-    std::optional<std::string> submit_preview(CommandSink& sink, const SynthesisChoices& choices);
+    std::optional<std::string> submit_preview(frame::CommandSink& sink,
+                                              const SynthesisChoices& choices);
     // As submit_preview, for a save into each of `targets` (at least one). Google is asked
     // for the highest target rate.
-    std::optional<std::string> submit_save(CommandSink& sink, const SynthesisChoices& choices,
+    std::optional<std::string> submit_save(frame::CommandSink& sink,
+                                           const SynthesisChoices& choices,
                                            std::vector<SaveTarget> targets);
 
     // Answers a request from a "saved", "google_preview" or "error" event: takes its record
     // out, converts a save into its targets (convert_wav_pcm16_mono), removes temporary
     // files. Nothing for events of other types. Every answer releases a busy front end.
-    std::optional<Outcome> complete(const UiEvent& event);
+    std::optional<Outcome> complete(const frame::UiEvent& event);
 
     // Forgets every outstanding request and removes its temporary file (closing down).
     void discard_all();
@@ -88,9 +90,9 @@ class PendingRequests {
     bool empty() const { return _saves.empty() && _previews.empty(); }
 
   private:
-    void _send(CommandSink& sink, WorkerCommand command);
+    void _send(frame::CommandSink& sink, frame::WorkerCommand command);
     void _forget(const std::string& request_id);
-    Outcome _finish_save(const PendingSave& save, const UiEvent& event) const;
+    Outcome _finish_save(const PendingSave& save, const frame::UiEvent& event) const;
 
     std::map<std::string, PendingSave> _saves;
     std::map<std::string, PendingPreview> _previews;

@@ -9,9 +9,9 @@
 
 namespace vozelim {
 
-WorkerCommand build_command(const SynthesisChoices& choices, Purpose purpose,
-                            const std::string& request_id, const std::string& temp_path,
-                            int google_sample_rate) {
+frame::WorkerCommand build_command(const SynthesisChoices& choices, Purpose purpose,
+                                   const std::string& request_id, const std::string& temp_path,
+                                   int google_sample_rate) {
     switch (choices.provider) {
         case Provider::Google:
             return {"synthesize",

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/audio_profile.h"
-#include "engines/worker_command.h"
+#include "engines/frame/worker_command.h"
 #include "session/provider.h"
 
 namespace vozelim {
@@ -33,9 +33,9 @@ inline constexpr int kGooglePreviewRate = 24000;
 // The command for the worker of `choices.provider`: Google "synthesize" (with `purpose`
 // and `sample_rate`), Edge "synthesize" (prosody as signed percentages) or the local
 // "save". `google_sample_rate` is used by Google saves only.
-WorkerCommand build_command(const SynthesisChoices& choices, Purpose purpose,
-                            const std::string& request_id, const std::string& temp_path,
-                            int google_sample_rate = kGooglePreviewRate);
+frame::WorkerCommand build_command(const SynthesisChoices& choices, Purpose purpose,
+                                   const std::string& request_id, const std::string& temp_path,
+                                   int google_sample_rate = kGooglePreviewRate);
 
 // The first row of AUDIO_PROFILES with this key; the first row when none has it.
 const AudioProfile& _profile_by_key(const std::string& key);

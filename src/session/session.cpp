@@ -4,7 +4,7 @@ namespace vozelim {
 namespace {
 
 template <typename List>
-List voices_of(const UiEvent& event) {
+List voices_of(const frame::UiEvent& event) {
     // A missing list counts as empty.
     return event.voices ? std::get<List>(*event.voices) : List{};
 }
@@ -26,7 +26,7 @@ std::optional<VoiceEntry> online_default(const Catalogue& catalogue, std::string
 
 }  // namespace
 
-std::optional<Provider> Session::take_voice_list(const UiEvent& event) {
+std::optional<Provider> Session::take_voice_list(const frame::UiEvent& event) {
     if (event.type == "voices") {
         local_voices.replace(voices_of<std::vector<VoiceInfo>>(event));
         return Provider::Local;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engines/ui_event.h"
+#include "engines/frame/ui_event.h"
 #include "session/pending_requests.h"
 #include "session/provider.h"
 #include "session/voice_catalogue.h"
@@ -23,7 +23,7 @@ class Session {
     // Replaces the catalogue a "voices", "google_voices" or "edge_voices" event is for,
     // and says whose it was; nothing for events of other types. A list of another kind of
     // voice than the event type announces throws std::bad_variant_access.
-    std::optional<Provider> take_voice_list(const UiEvent& event);
+    std::optional<Provider> take_voice_list(const frame::UiEvent& event);
 
     // A provider's voices in the window's order: the local list as a whole, or one
     // language of an online catalogue (every language when `language_code` is empty).

@@ -13,7 +13,7 @@ App::App(QWidget* root_window, AppServices services)
     : QObject(root_window), _services(std::move(services)), root(root_window) {
     root->setWindowTitle(QStringLiteral("Vozelim - por Equipe Vozelim"));
     root->setWindowIcon(window_icon());
-    ui_events = std::make_shared<UiEventQueue>();
+    ui_events = std::make_shared<frame::UiEventQueue>();
     worker = _services.local_worker(ui_events);
     google_worker = _services.google_worker(ui_events);
     edge_worker = _services.edge_worker(ui_events);
@@ -77,7 +77,7 @@ void App::_poll_events() {
     _pump.start(100);
 }
 
-void App::_handle_event(const UiEvent& event) {
+void App::_handle_event(const frame::UiEvent& event) {
     const std::string& type = event.type;
     if (type == "fatal") {
         _on_fatal(event);

@@ -11,8 +11,8 @@
 
 #include "common/audio_profile.h"
 #include "common/voice_info.h"
-#include "engines/ui_event.h"
-#include "engines/worker.h"
+#include "engines/frame/ui_event.h"
+#include "engines/frame/worker.h"
 #include "session/ordered_map.h"
 #include "session/provider.h"
 #include "session/request_builder.h"
@@ -45,10 +45,10 @@ class App : public QObject {
     ~App() override;
 
     QWidget* root;
-    std::shared_ptr<UiEventQueue> ui_events;
-    std::unique_ptr<CommandSink> worker;
-    std::unique_ptr<CommandSink> google_worker;
-    std::unique_ptr<CommandSink> edge_worker;
+    std::shared_ptr<frame::UiEventQueue> ui_events;
+    std::unique_ptr<frame::CommandSink> worker;
+    std::unique_ptr<frame::CommandSink> google_worker;
+    std::unique_ptr<frame::CommandSink> edge_worker;
 
     // The catalogues and the outstanding requests; the fields below show into it.
     Session session;
@@ -97,7 +97,7 @@ class App : public QObject {
     void _bind_events();
     void _on_close();
     void _poll_events();
-    void _handle_event(const UiEvent& event);
+    void _handle_event(const frame::UiEvent& event);
 
     // Layout and busy state.
     void _build_ui();
@@ -116,10 +116,10 @@ class App : public QObject {
     void _apply_edge_language(const std::string& code);
     std::string _get_voice_id() const;
     std::string _get_language_code() const;
-    void _on_voices(const UiEvent& event);
-    void _on_google_voices(const UiEvent& event);
-    void _on_edge_voices(const UiEvent& event);
-    void _on_google_error(const UiEvent& event);
+    void _on_voices(const frame::UiEvent& event);
+    void _on_google_voices(const frame::UiEvent& event);
+    void _on_edge_voices(const frame::UiEvent& event);
+    void _on_google_error(const frame::UiEvent& event);
 
     // Requests.
     std::string _get_text() const;
@@ -130,10 +130,10 @@ class App : public QObject {
     std::string _build_dest_path(const std::string& filename) const;
 
     // Completion and playback.
-    void _on_fatal(const UiEvent& event);
-    void _on_google_preview(const UiEvent& event);
-    void _on_saved(const UiEvent& event);
-    void _on_error(const UiEvent& event);
+    void _on_fatal(const frame::UiEvent& event);
+    void _on_google_preview(const frame::UiEvent& event);
+    void _on_saved(const frame::UiEvent& event);
+    void _on_error(const frame::UiEvent& event);
     void _play_audio(const std::string& path);
 
   protected:
@@ -141,7 +141,7 @@ class App : public QObject {
 
   private:
     Provider _provider() const;
-    CommandSink& _worker_of(Provider provider);
+    frame::CommandSink& _worker_of(Provider provider);
     // The request as the controls now stand, for the selected provider.
     SynthesisChoices _choices(const std::string& content) const;
     void _offer_voices(const std::vector<std::string>& labels);

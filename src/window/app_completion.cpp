@@ -7,7 +7,7 @@
 
 namespace vozelim {
 
-void App::_on_fatal(const UiEvent& event) {
+void App::_on_fatal(const frame::UiEvent& event) {
     // The local worker has stopped: nothing will answer what was sent to it.
     session.requests.discard(Provider::Local);
     _services.dialogs->error(root, "Erro", "Falha ao iniciar TTS: " + event.error.value_or(""));
@@ -17,17 +17,17 @@ void App::_on_fatal(const UiEvent& event) {
     _apply_local_engine_lock();
 }
 
-void App::_on_google_preview(const UiEvent& event) {
+void App::_on_google_preview(const frame::UiEvent& event) {
     if (const auto outcome = session.requests.complete(event))
         _show_outcome(*outcome);
 }
 
-void App::_on_saved(const UiEvent& event) {
+void App::_on_saved(const frame::UiEvent& event) {
     if (const auto outcome = session.requests.complete(event))
         _show_outcome(*outcome);
 }
 
-void App::_on_error(const UiEvent& event) {
+void App::_on_error(const frame::UiEvent& event) {
     if (const auto outcome = session.requests.complete(event))
         _show_outcome(*outcome);
 }

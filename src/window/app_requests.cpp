@@ -13,7 +13,7 @@ Provider App::_provider() const {
     return provider_from_label(provider_var.get());
 }
 
-CommandSink& App::_worker_of(Provider provider) {
+frame::CommandSink& App::_worker_of(Provider provider) {
     switch (provider) {
         case Provider::Google:
             return *google_worker;

@@ -3,15 +3,16 @@
 #include <functional>
 #include <memory>
 
-#include "engines/ui_event.h"
-#include "engines/worker.h"
+#include "engines/frame/ui_event.h"
+#include "engines/frame/worker.h"
 #include "platform/shell.h"
 #include "platform/sound_player.h"
 #include "window/dialogs.h"
 
 namespace vozelim {
 
-using WorkerFactory = std::function<std::unique_ptr<CommandSink>(std::shared_ptr<UiEventQueue>)>;
+using WorkerFactory =
+    std::function<std::unique_ptr<frame::CommandSink>(std::shared_ptr<frame::UiEventQueue>)>;
 
 // What the window talks to; the program wires the real ones, tests pass fakes.
 struct AppServices {

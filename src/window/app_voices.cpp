@@ -11,7 +11,7 @@ namespace vozelim {
 namespace {
 
 // The number of voices the event carried, before any grouping.
-std::size_t voice_count(const UiEvent& event) {
+std::size_t voice_count(const frame::UiEvent& event) {
     if (!event.voices)
         return 0;
     return std::visit([](const auto& list) { return list.size(); }, *event.voices);
@@ -146,7 +146,7 @@ std::string App::_get_language_code() const {
     return trim(language_var.get());
 }
 
-void App::_on_voices(const UiEvent& event) {
+void App::_on_voices(const frame::UiEvent& event) {
     session.take_voice_list(event);
     const auto labels = session.local_voices.labels();
     _offer_voices(labels);
@@ -159,7 +159,7 @@ void App::_on_voices(const UiEvent& event) {
     status_var.set(std::to_string(labels.size()) + " vozes carregadas");
 }
 
-void App::_on_google_voices(const UiEvent& event) {
+void App::_on_google_voices(const frame::UiEvent& event) {
     session.take_voice_list(event);
     set_combo_values(lang_combo, session.google_voices.codes(), language_var.get());
     const auto code = session.google_voices.preferred_code();
@@ -172,7 +172,7 @@ void App::_on_google_voices(const UiEvent& event) {
     status_var.set(std::to_string(voice_count(event)) + " vozes online carregadas");
 }
 
-void App::_on_edge_voices(const UiEvent& event) {
+void App::_on_edge_voices(const frame::UiEvent& event) {
     session.take_voice_list(event);
     set_combo_values(lang_combo, session.edge_voices.codes(), language_var.get());
     const auto code = session.edge_voices.preferred_code();
@@ -185,7 +185,7 @@ void App::_on_edge_voices(const UiEvent& event) {
     status_var.set(std::to_string(voice_count(event)) + " vozes online grátis carregadas");
 }
 
-void App::_on_google_error(const UiEvent& event) {
+void App::_on_google_error(const frame::UiEvent& event) {
     const std::string message = event.error.value_or("Erro");
     status_var.set(message);
     try {

@@ -58,20 +58,20 @@ class BatchPipelineTest : public ::testing::Test {
         choices.voice_id = "a-voz";
     }
 
-    UiEvent next_event() {
+    frame::UiEvent next_event() {
         const std::size_t outstanding = worker.commands.size() - answered;
         max_outstanding = std::max(max_outstanding, outstanding);
         if (!extra.empty()) {
-            UiEvent event = extra.front();
+            frame::UiEvent event = extra.front();
             extra.erase(extra.begin());
             return event;
         }
         if (answered == worker.commands.size())
             throw std::logic_error("waited with nothing sent");
-        const Payload& payload = worker.commands[answered++].payload;
-        const std::string text = payload_text(payload, "text");
-        UiEvent event;
-        event.request_id = payload_text(payload, "request_id");
+        const frame::Payload& payload = worker.commands[answered++].payload;
+        const std::string text = frame::payload_text(payload, "text");
+        frame::UiEvent event;
+        event.request_id = frame::payload_text(payload, "request_id");
         if (fail.count(text)) {
             event.type = "error";
             event.error = "falhou: " + text;
@@ -80,7 +80,7 @@ class BatchPipelineTest : public ::testing::Test {
             event.ok = false;
             event.error = "recusado: " + text;
         } else {
-            const std::string temp = payload_text(payload, "temp_path");
+            const std::string temp = frame::payload_text(payload, "temp_path");
             write_source(temp);
             event.type = "saved";
             event.ok = true;
@@ -109,7 +109,7 @@ class BatchPipelineTest : public ::testing::Test {
     std::vector<std::string> voices_sent() const {
         std::vector<std::string> voices;
         for (const auto& command : worker.commands)
-            voices.push_back(payload_text(command.payload, "voice_id"));
+            voices.push_back(frame::payload_text(command.payload, "voice_id"));
         return voices;
     }
 
@@ -121,7 +121,7 @@ class BatchPipelineTest : public ::testing::Test {
     SynthesisChoices choices;
     std::set<std::string> fail;
     std::set<std::string> refuse;
-    std::vector<UiEvent> extra;  // handed out before the worker's next answer
+    std::vector<frame::UiEvent> extra;  // handed out before the worker's next answer
     std::size_t answered = 0;
     std::size_t max_outstanding = 0;
     std::vector<Done> done;
@@ -143,7 +143,7 @@ TEST_F(BatchPipelineTest, ReportsEveryItemInOrderWithItsReason) {
                                   Done{4, 4, true, "recusado: quatro"}, Done{5, 5, false, ""}));
     // The refused item never reached the worker.
     ASSERT_EQ(worker.commands.size(), 4u);
-    EXPECT_EQ(payload_text(worker.commands[2].payload, "text"), "quatro");
+    EXPECT_EQ(frame::payload_text(worker.commands[2].payload, "text"), "quatro");
     EXPECT_EQ(written.size(), 2u);
     EXPECT_TRUE(requests.empty());
     EXPECT_THAT(QDir(tmp.path()).entryList(QDir::Files), IsEmpty());
@@ -183,16 +183,17 @@ TEST_F(BatchPipelineTest, VoiceNamedOnceLocallyAndOnEveryOnlineRequest) {
         run(items);
         ASSERT_EQ(worker.commands.size(), 5u);
         for (const auto& command : worker.commands)
-            EXPECT_EQ(payload_text(command.payload, field), "a-voz") << provider_label(online);
+            EXPECT_EQ(frame::payload_text(command.payload, field), "a-voz")
+                << provider_label(online);
     }
 }
 
 // An error that answers no request (a command the worker does not know) ends the batch:
 // nothing else would answer. Other events are passed over.
 TEST_F(BatchPipelineTest, ErrorThatAnswersNoRequestEndsTheRun) {
-    UiEvent voices;
+    frame::UiEvent voices;
     voices.type = "voices";
-    UiEvent stray;
+    frame::UiEvent stray;
     stray.type = "error";
     stray.error = "Comando inválido: x";
     extra = {voices, stray};

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cli/cli_fixture.h"
-#include "engines/edge_client.h"
+#include "engines/edge/edge_client.h"
 #include "support/fake_edge_service.h"
 #include "support/wine.h"
 

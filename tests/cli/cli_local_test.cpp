@@ -12,7 +12,7 @@
 
 #include "audio/clip_edits.h"
 #include "cli/cli_fixture.h"
-#include "engines/tts_worker.h"
+#include "engines/local/tts_worker.h"
 #include "session/voice_catalogue.h"
 #include "support/event_wait.h"
 
@@ -356,8 +356,8 @@ TEST_F(CliLocalTest, ListsVoicesInTheWindowsOrder) {
     const auto result = cli({"--listar-vozes"});
     ASSERT_EQ(result.exit_status, 0) << result.err;
 
-    auto events = std::make_shared<UiEventQueue>();
-    TTSWorker worker(events);
+    auto events = std::make_shared<frame::UiEventQueue>();
+    local::TTSWorker worker(events);
     worker.submit("voices");
     const auto event = test::next_event(*events);
     ASSERT_TRUE(event);

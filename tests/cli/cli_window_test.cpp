@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cli/cli_fixture.h"
-#include "engines/tts_worker.h"
+#include "engines/local/tts_worker.h"
 #include "support/child_process.h"
 #include "window/app_fixture.h"
 
@@ -41,8 +41,8 @@ class CliMatchesWindowTest : public test::AppFixture,
                              public ::testing::WithParamInterface<SameFileCase> {
   protected:
     void customise(AppServices& services) override {
-        services.local_worker = [](std::shared_ptr<UiEventQueue> queue) {
-            return std::make_unique<TTSWorker>(std::move(queue));
+        services.local_worker = [](std::shared_ptr<frame::UiEventQueue> queue) {
+            return std::make_unique<local::TTSWorker>(std::move(queue));
         };
     }
 

@@ -48,8 +48,8 @@ std::uint32_t rate_of(const std::string& path) {
            static_cast<std::uint32_t>(bytes[27]) << 24;
 }
 
-UiEvent answer(const std::string& type, const std::string& id, const std::string& temp) {
-    UiEvent event;
+frame::UiEvent answer(const std::string& type, const std::string& id, const std::string& temp) {
+    frame::UiEvent event;
     event.type = type;
     event.request_id = id;
     event.ok = true;
@@ -77,7 +77,7 @@ class PendingRequestsTest : public ::testing::Test {
         return names;
     }
     std::string temp_of(const FakeWorker& sink) const {
-        return payload_text(sink.commands.back().payload, "temp_path");
+        return frame::payload_text(sink.commands.back().payload, "temp_path");
     }
 
     QTemporaryDir tmp;
@@ -97,8 +97,8 @@ TEST_F(PendingRequestsTest, OneSynthesisIsFinishedIntoEveryTarget) {
     ASSERT_TRUE(id);
     ASSERT_EQ(google.commands.size(), 1u);
     // Google is asked once, at the highest rate, so that neither file is upsampled.
-    EXPECT_EQ(payload_whole_number(google.commands[0].payload, "sample_rate"), 16000);
-    EXPECT_EQ(payload_text(google.commands[0].payload, "purpose"), "save");
+    EXPECT_EQ(frame::payload_whole_number(google.commands[0].payload, "sample_rate"), 16000);
+    EXPECT_EQ(frame::payload_text(google.commands[0].payload, "purpose"), "save");
     const std::string temp = temp_of(google);
     EXPECT_EQ(requests.saves().at(*id).provider, Provider::Google);
 
@@ -149,7 +149,7 @@ TEST_F(PendingRequestsTest, AnswersTellWhatToShowAndOtherEventsAreNotAnswers) {
     EXPECT_TRUE(exists(temp));  // the front end removes a played preview later
 
     const auto refused = requests.submit_preview(edge, choices);
-    UiEvent error = answer("error", *refused, "");
+    frame::UiEvent error = answer("error", *refused, "");
     error.error = "Falha da rede";
     const auto failed = requests.complete(error);
     EXPECT_TRUE(failed->matched && failed->failed);

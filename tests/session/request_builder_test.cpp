@@ -26,7 +26,7 @@ TEST(RequestBuilderTest, EachProviderGetsItsOwnCommandAndPayload) {
         Provider provider;
         Purpose purpose;
         int google_rate;
-        WorkerCommand expected;
+        frame::WorkerCommand expected;
     };
     const Case cases[] = {
         {Provider::Google,
@@ -75,7 +75,7 @@ TEST(RequestBuilderTest, EachProviderGetsItsOwnCommandAndPayload) {
            {"volume", 0.5}}}},
     };
     for (const auto& c : cases) {
-        const WorkerCommand made =
+        const frame::WorkerCommand made =
             build_command(choices_for(c.provider), c.purpose, "id", "/t.wav", c.google_rate);
         EXPECT_EQ(made.cmd, c.expected.cmd);
         EXPECT_EQ(made.payload, c.expected.payload) << provider_label(c.provider);

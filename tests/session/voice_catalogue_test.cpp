@@ -20,10 +20,10 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 template <typename Voice>
-UiEvent voices_event(const std::string& type, std::vector<Voice> voices) {
-    UiEvent event;
+frame::UiEvent voices_event(const std::string& type, std::vector<Voice> voices) {
+    frame::UiEvent event;
     event.type = type;
-    event.voices = VoiceList{std::move(voices)};
+    event.voices = frame::VoiceList{std::move(voices)};
     return event;
 }
 
@@ -58,7 +58,7 @@ TEST(VoiceCatalogueTest, LocalVoicesListBrazilianPortugueseFirstWithTheirIds) {
     session.take_voice_list(
         voices_event<VoiceInfo>("voices", {{"b", "Bia", "", {}}, {"a", "Ada", "", {}}}));
     EXPECT_EQ(session.default_voice(Provider::Local)->id, "a");
-    UiEvent none;
+    frame::UiEvent none;
     none.type = "voices";
     session.take_voice_list(none);
     EXPECT_THAT(session.voices(Provider::Local), IsEmpty());
@@ -115,7 +115,7 @@ TEST(VoiceCatalogueTest, EdgeVoicesByLocaleKeepTheLaterVoiceOfARepeatedLabel) {
 
 TEST(VoiceCatalogueTest, OtherEventsLeaveTheCataloguesAndAWrongListIsRefused) {
     Session session;
-    UiEvent other;
+    frame::UiEvent other;
     other.type = "saved";
     EXPECT_EQ(session.take_voice_list(other), std::nullopt);
     EXPECT_THROW(session.take_voice_list(voices_event("voices", kGoogleCatalogue)),

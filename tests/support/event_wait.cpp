@@ -7,7 +7,7 @@
 
 namespace vozelim::test {
 
-std::optional<UiEvent> next_event(UiEventQueue& events, int timeout_ms) {
+std::optional<frame::UiEvent> next_event(frame::UiEventQueue& events, int timeout_ms) {
     QElapsedTimer clock;
     clock.start();
     for (;;) {

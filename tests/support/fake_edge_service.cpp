@@ -7,7 +7,7 @@
 #include <QWebSocket>
 #include <stdexcept>
 
-#include "engines/edge_protocol.h"
+#include "engines/edge/edge_protocol.h"
 #include "support/fixtures.h"
 
 namespace vozelim::test {
@@ -93,8 +93,8 @@ FakeEdgeService::FakeEdgeService(std::optional<QSslConfiguration> tls)
 
 FakeEdgeService::~FakeEdgeService() = default;
 
-EdgeClientSettings FakeEdgeService::client_settings() const {
-    EdgeClientSettings settings;
+edge::EdgeClientSettings FakeEdgeService::client_settings() const {
+    edge::EdgeClientSettings settings;
     const std::string authority = "127.0.0.1:" + std::to_string(port());
     settings.voice_list_base = (_secure ? "https://" : "http://") + authority;
     settings.websocket_base = (_secure ? "wss://" : "ws://") + authority;
@@ -106,7 +106,7 @@ EdgeClientSettings FakeEdgeService::client_settings() const {
 
 bool FakeEdgeService::token_is_current(const QString& token) const {
     const long long now = QDateTime::currentSecsSinceEpoch() + clock_offset;
-    const EdgeClientSettings defaults;
+    const edge::EdgeClientSettings defaults;
     // A request made just before the window changed is still fair.
     for (long long t : {now, now - 5})
         if (token.toStdString() == edge::sec_ms_gec(t, defaults.trusted_client_token))

@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "engines/edge_client.h"
+#include "engines/edge/edge_client.h"
 
 class QTcpSocket;
 class QWebSocket;
@@ -67,7 +67,7 @@ class FakeEdgeService : public QObject {
     quint16 port() const { return _tcp->serverPort(); }
 
     // Settings of a client that talks to this service, with short waits.
-    EdgeClientSettings client_settings() const;
+    edge::EdgeClientSettings client_settings() const;
 
     // The service's clock, in seconds ahead of this computer's: requests whose token does
     // not match it are refused with 403 and the service's Date.

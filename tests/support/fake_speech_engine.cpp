@@ -6,14 +6,14 @@
 namespace vozelim::test {
 namespace {
 
-class FakeSpeechEngine : public SpeechEngine {
+class FakeSpeechEngine : public local::SpeechEngine {
   public:
     explicit FakeSpeechEngine(std::shared_ptr<FakeSpeechScript> script)
         : _script(std::move(script)) {
         _script->record("start", "");
     }
 
-    std::optional<std::vector<EngineVoice>> list_voices() override {
+    std::optional<std::vector<local::EngineVoice>> list_voices() override {
         _script->record("voices", "");
         return _script->voices;
     }
@@ -50,17 +50,17 @@ void FakeSpeechScript::record(const std::string& step, const std::string& detail
         throw std::runtime_error(failure);
 }
 
-SpeechEngineFactory fake_speech_engine_factory(std::shared_ptr<FakeSpeechScript> script) {
+local::SpeechEngineFactory fake_speech_engine_factory(std::shared_ptr<FakeSpeechScript> script) {
     return [script] { return std::make_unique<FakeSpeechEngine>(script); };
 }
 
-Payload save_payload(std::string request_id, std::string text, std::string temp_path) {
+frame::Payload save_payload(std::string request_id, std::string text, std::string temp_path) {
     return {{"request_id", std::move(request_id)},
             {"text", std::move(text)},
             {"temp_path", std::move(temp_path)}};
 }
 
-std::string describe(const UiEvent& event) {
+std::string describe(const frame::UiEvent& event) {
     std::string text = event.type + " id=" + event.request_id.value_or("-");
     if (event.ok)
         text += *event.ok ? " ok" : " refused";

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engines/speech_engine.h"
-#include "engines/ui_event.h"
-#include "engines/worker_command.h"
+#include "engines/frame/ui_event.h"
+#include "engines/frame/worker_command.h"
+#include "engines/local/speech_engine.h"
 
 namespace vozelim::test {
 
@@ -16,7 +16,7 @@ namespace vozelim::test {
 class FakeSpeechScript {
   public:
     // The list that "voices" reports; nothing by default.
-    std::optional<std::vector<EngineVoice>> voices;
+    std::optional<std::vector<local::EngineVoice>> voices;
     // A step whose call throws `failure`: "start", "voices", "voice", "rate", "volume" or
     // "synthesize"; empty for none.
     std::string fail_at;
@@ -33,12 +33,12 @@ class FakeSpeechScript {
 };
 
 // A factory whose engines follow `script`.
-SpeechEngineFactory fake_speech_engine_factory(std::shared_ptr<FakeSpeechScript> script);
+local::SpeechEngineFactory fake_speech_engine_factory(std::shared_ptr<FakeSpeechScript> script);
 
 // A "save" payload with its request id, text and temporary path.
-Payload save_payload(std::string request_id, std::string text, std::string temp_path);
+frame::Payload save_payload(std::string request_id, std::string text, std::string temp_path);
 
 // One line per event, e.g. "saved id=r1 ok path=/tmp/a.wav" or "error id=- error=...".
-std::string describe(const UiEvent& event);
+std::string describe(const frame::UiEvent& event);
 
 }  // namespace vozelim::test

@@ -4,12 +4,12 @@
 
 namespace vozelim::test {
 
-void FakeWorker::submit(std::string cmd, Payload payload) {
+void FakeWorker::submit(std::string cmd, frame::Payload payload) {
     if (fail_submit)
         throw std::runtime_error("submit failed");
     if (journal)
         journal->push_back(name + ":" + cmd);
-    commands.push_back(WorkerCommand{std::move(cmd), std::move(payload)});
+    commands.push_back(frame::WorkerCommand{std::move(cmd), std::move(payload)});
 }
 
 std::vector<std::string> FakeWorker::names() const {

@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "engines/worker_threads.h"
+#include "engines/frame/worker_threads.h"
 
 #ifdef VOZELIM_TEST_GUI
 #include <QApplication>
@@ -12,7 +12,7 @@ using TestApplication = QCoreApplication;
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleMock(&argc, argv);
-    vozelim::prepare_qt_for_worker_threads();
+    vozelim::frame::prepare_qt_for_worker_threads();
     // No test may need a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

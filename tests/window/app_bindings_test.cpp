@@ -38,8 +38,9 @@ class AppBindingsTest : public AppFixture {
   protected:
     void SetUp() override {
         AppFixture::SetUp();
-        UiEvent event = make_event("voices");
-        event.voices = VoiceList{std::vector<VoiceInfo>{{"pt-br-id", "Zélia", "", {"pt-BR"}}}};
+        frame::UiEvent event = make_event("voices");
+        event.voices =
+            frame::VoiceList{std::vector<VoiceInfo>{{"pt-br-id", "Zélia", "", {"pt-BR"}}}};
         deliver(event);
     }
 };
@@ -145,8 +146,8 @@ TEST_F(AppBindingsTest, ListsChangedWithoutAPickWriteTheirValueOnce) {
     EXPECT_FALSE(app->lang_row->isHidden());
 
     // A changed language shows that language's voices, as a pick of it does.
-    UiEvent event = make_event("edge_voices");
-    event.voices = VoiceList{
+    frame::UiEvent event = make_event("edge_voices");
+    event.voices = frame::VoiceList{
         std::vector<EdgeVoiceInfo>{{"pt-BR-FranciscaNeural", "Francisca", "Female", "pt-BR"},
                                    {"en-GB-SoniaNeural", "Sonia", "Female", "en-GB"}}};
     deliver(event);
@@ -246,7 +247,7 @@ TEST_F(AppBindingsTest, SpeedBetweenWholeNumbersMovesByWholeStepsAndIsSentWhole)
 
     type_text("Olá");
     click(app->btn_speak);
-    const WorkerCommand& command = local->commands.back();
+    const frame::WorkerCommand& command = local->commands.back();
     ASSERT_EQ(command.cmd, "save");
     EXPECT_EQ(std::get<long long>(command.payload.at("rate")), 191);
     EXPECT_DOUBLE_EQ(std::get<double>(command.payload.at("volume")), 0.9);

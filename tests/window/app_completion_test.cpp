@@ -44,9 +44,9 @@ std::vector<std::uint8_t> mono16_header(std::uint32_t rate) {
     return h;
 }
 
-UiEvent saved(const std::string& id, std::optional<bool> ok, std::optional<std::string> temp,
-              std::optional<std::string> error = std::nullopt) {
-    UiEvent event = make_event("saved");
+frame::UiEvent saved(const std::string& id, std::optional<bool> ok, std::optional<std::string> temp,
+                     std::optional<std::string> error = std::nullopt) {
+    frame::UiEvent event = make_event("saved");
     event.request_id = id;
     event.ok = ok;
     event.temp_path = std::move(temp);
@@ -54,8 +54,8 @@ UiEvent saved(const std::string& id, std::optional<bool> ok, std::optional<std::
     return event;
 }
 
-UiEvent error_for(std::optional<std::string> id, std::optional<std::string> text) {
-    UiEvent event = make_event("error");
+frame::UiEvent error_for(std::optional<std::string> id, std::optional<std::string> text) {
+    frame::UiEvent event = make_event("error");
     event.request_id = std::move(id);
     event.error = std::move(text);
     return event;
@@ -72,8 +72,9 @@ class AppCompletionTest : public AppFixture {
     // sent to `sink`.
     std::pair<std::string, std::string> request(QPushButton* button, FakeWorker* sink) {
         click(button);
-        const Payload& payload = sink->commands.back().payload;
-        return {payload_text(payload, "request_id"), payload_text(payload, "temp_path")};
+        const frame::Payload& payload = sink->commands.back().payload;
+        return {frame::payload_text(payload, "request_id"),
+                frame::payload_text(payload, "temp_path")};
     }
 
     std::string out_path(const std::string& name) const {
@@ -83,8 +84,9 @@ class AppCompletionTest : public AppFixture {
 
     void use_edge() {
         pick(app->provider_combo, "Edge (Online Gratuito)");
-        UiEvent event = make_event("edge_voices");
-        event.voices = VoiceList{std::vector<EdgeVoiceInfo>{{"pt-BR-X", "X", "Female", "pt-BR"}}};
+        frame::UiEvent event = make_event("edge_voices");
+        event.voices =
+            frame::VoiceList{std::vector<EdgeVoiceInfo>{{"pt-BR-X", "X", "Female", "pt-BR"}}};
         deliver(event);
     }
 
@@ -189,7 +191,7 @@ TEST_F(AppCompletionTest, SavedWithoutRecordReleasesAndTouchesNoFile) {
     const std::string stray = QDir(tmp->path()).filePath("stray.wav").toStdString();
     write_test_wav(stray, 8000, 10);
     deliver(saved("00000000-0000-4000-8000-000000000000", true, stray));
-    UiEvent no_id = make_event("saved");
+    frame::UiEvent no_id = make_event("saved");
     no_id.ok = true;
     deliver(no_id);
     EXPECT_EQ(app->status_var.get(), "OK");
@@ -206,7 +208,7 @@ TEST_F(AppCompletionTest, GooglePreviewIsPlayedOnlyForItsRecordAndAnExistingFile
     write_test_wav(temp, 24000, 10);
     QFile::remove(QString::fromStdString(vanished));
 
-    UiEvent event = make_event("google_preview");
+    frame::UiEvent event = make_event("google_preview");
     event.ok = true;
     event.request_id = vanished_id;
     event.temp_path = vanished;
@@ -279,8 +281,8 @@ TEST_F(AppCompletionTest, PlaybackFallsBackToTheShell) {
                 ElementsAre("stop", "play:" + wav, "open:" + wav, "stop", "open:" + wav));
 }
 
-UiEvent fatal(std::string text) {
-    UiEvent event = make_event("fatal");
+frame::UiEvent fatal(std::string text) {
+    frame::UiEvent event = make_event("fatal");
     event.error = std::move(text);
     return event;
 }

@@ -24,12 +24,14 @@ void AppFixture::SetUp() {
     platform = std::make_shared<FakePlatformLog>();
     AppServices services;
     const auto fake = [this](FakeWorker*& slot) -> WorkerFactory {
-        return [this, &slot](std::shared_ptr<UiEventQueue> queue) -> std::unique_ptr<CommandSink> {
-            events = queue;
-            auto made = std::make_unique<FakeWorker>();
-            slot = made.get();
-            return made;
-        };
+        return
+            [this, &slot](
+                std::shared_ptr<frame::UiEventQueue> queue) -> std::unique_ptr<frame::CommandSink> {
+                events = queue;
+                auto made = std::make_unique<FakeWorker>();
+                slot = made.get();
+                return made;
+            };
     };
     services.local_worker = fake(local);
     services.google_worker = fake(google);
@@ -53,7 +55,7 @@ void AppFixture::TearDown() {
     temp_env.reset();
 }
 
-void AppFixture::deliver(const std::vector<UiEvent>& list) {
+void AppFixture::deliver(const std::vector<frame::UiEvent>& list) {
     for (const auto& event : list)
         events->put(event);
     app->_poll_events();
@@ -123,8 +125,8 @@ void AppFixture::write_test_wav(const std::string& path, int rate, int frames) {
     write_wav(path, WavFormat{1, 2, rate}, data.data(), data.size());
 }
 
-UiEvent make_event(const std::string& type) {
-    UiEvent event;
+frame::UiEvent make_event(const std::string& type) {
+    frame::UiEvent event;
     event.type = type;
     return event;
 }

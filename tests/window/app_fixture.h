@@ -31,8 +31,8 @@ class AppFixture : public ::testing::Test {
     virtual void customise(AppServices& /*services*/) {}
 
     // Puts the events on the UI queue and runs one pump tick.
-    void deliver(const std::vector<UiEvent>& events);
-    void deliver(const UiEvent& event) { deliver(std::vector<UiEvent>{event}); }
+    void deliver(const std::vector<frame::UiEvent>& events);
+    void deliver(const frame::UiEvent& event) { deliver(std::vector<frame::UiEvent>{event}); }
 
     // The widget of that type whose accessible name is `name`.
     template <typename W>
@@ -75,9 +75,9 @@ class AppFixture : public ::testing::Test {
     FakeWorker* edge = nullptr;
     FakeDialogs* dialogs = nullptr;
     std::shared_ptr<FakePlatformLog> platform;
-    std::shared_ptr<UiEventQueue> events;
+    std::shared_ptr<frame::UiEventQueue> events;
 };
 
-UiEvent make_event(const std::string& type);
+frame::UiEvent make_event(const std::string& type);
 
 }  // namespace vozelim::test

@@ -13,7 +13,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::vector<std::string> keys(const Payload& payload) {
+std::vector<std::string> keys(const frame::Payload& payload) {
     std::vector<std::string> result;
     for (const auto& entry : payload)
         result.push_back(entry.first);
@@ -24,8 +24,9 @@ class AppRequestsTest : public AppFixture {
   protected:
     void SetUp() override {
         AppFixture::SetUp();
-        UiEvent event = make_event("voices");
-        event.voices = VoiceList{std::vector<VoiceInfo>{{"pt-br-id", "Zélia", "", {"pt-BR"}}}};
+        frame::UiEvent event = make_event("voices");
+        event.voices =
+            frame::VoiceList{std::vector<VoiceInfo>{{"pt-br-id", "Zélia", "", {"pt-BR"}}}};
         deliver(event);
         type_text("  Olá, mundo!\n\n");
     }
@@ -36,14 +37,14 @@ class AppRequestsTest : public AppFixture {
     }
 
     // The request id and temporary file of a command, checked for their form.
-    void expect_request_fields(const Payload& payload) {
-        const std::string id = payload_text(payload, "request_id");
+    void expect_request_fields(const frame::Payload& payload) {
+        const std::string id = frame::payload_text(payload, "request_id");
         EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
                                        "[0-9a-f]{12}$")
                         .match(QString::fromStdString(id))
                         .hasMatch())
             << id;
-        const QFileInfo temp(QString::fromStdString(payload_text(payload, "temp_path")));
+        const QFileInfo temp(QString::fromStdString(frame::payload_text(payload, "temp_path")));
         EXPECT_TRUE(temp.exists());
         EXPECT_EQ(temp.size(), 0);
         EXPECT_EQ(temp.absolutePath(), QFileInfo(tmp->path()).absoluteFilePath());
@@ -52,8 +53,8 @@ class AppRequestsTest : public AppFixture {
 
     void use_edge() {
         pick(app->provider_combo, "Edge (Online Gratuito)");
-        UiEvent event = make_event("edge_voices");
-        event.voices = VoiceList{
+        frame::UiEvent event = make_event("edge_voices");
+        event.voices = frame::VoiceList{
             std::vector<EdgeVoiceInfo>{{"pt-BR-FranciscaNeural", "Francisca", "Female", "pt-BR"}}};
         deliver(event);
     }
@@ -61,9 +62,9 @@ class AppRequestsTest : public AppFixture {
     void use_google() {
         app->google_key_var.set(" chave ");
         pick(app->provider_combo, "Google (Online)");
-        UiEvent event = make_event("google_voices");
-        event.voices =
-            VoiceList{std::vector<GoogleVoiceInfo>{{"pt-BR-Neural2-A", "FEMALE", {"pt-BR"}}}};
+        frame::UiEvent event = make_event("google_voices");
+        event.voices = frame::VoiceList{
+            std::vector<GoogleVoiceInfo>{{"pt-BR-Neural2-A", "FEMALE", {"pt-BR"}}}};
         deliver(event);
         app->language_var.set(" pt-BR ");
     }
@@ -91,19 +92,20 @@ TEST_F(AppRequestsTest, LocalPreviewSendsSaveWithTheWholeSpeed) {
     app->volume_var.set(0.5);
     click(app->btn_speak);
     ASSERT_EQ(local->commands.size(), 2u);
-    const WorkerCommand& command = local->commands[1];
+    const frame::WorkerCommand& command = local->commands[1];
     EXPECT_EQ(command.cmd, "save");
     EXPECT_THAT(keys(command.payload),
                 ElementsAre("rate", "request_id", "temp_path", "text", "voice_id", "volume"));
     EXPECT_EQ(std::get<long long>(command.payload.at("rate")), 200);
     EXPECT_EQ(std::get<double>(command.payload.at("volume")), 0.5);
-    EXPECT_EQ(payload_text(command.payload, "text"), "Olá, mundo!");
-    EXPECT_EQ(payload_text(command.payload, "voice_id"), "pt-br-id");
+    EXPECT_EQ(frame::payload_text(command.payload, "text"), "Olá, mundo!");
+    EXPECT_EQ(frame::payload_text(command.payload, "voice_id"), "pt-br-id");
     expect_request_fields(command.payload);
 
-    const std::string id = payload_text(command.payload, "request_id");
+    const std::string id = frame::payload_text(command.payload, "request_id");
     ASSERT_EQ(app->_pending_previews.count(id), 1u);
-    EXPECT_EQ(app->_pending_previews.at(id).temp_path, payload_text(command.payload, "temp_path"));
+    EXPECT_EQ(app->_pending_previews.at(id).temp_path,
+              frame::payload_text(command.payload, "temp_path"));
     EXPECT_TRUE(app->_pending_saves.empty());
     EXPECT_FALSE(app->btn_speak->isEnabled());
     EXPECT_EQ(app->status_var.get(), "Gerando prévia...");
@@ -115,13 +117,13 @@ TEST_F(AppRequestsTest, EdgePreviewSendsProsodyTexts) {
     app->volume_var.set(0.1);
     click(app->btn_speak);
     ASSERT_EQ(edge->commands.size(), 2u);
-    const WorkerCommand& command = edge->commands[1];
+    const frame::WorkerCommand& command = edge->commands[1];
     EXPECT_EQ(command.cmd, "synthesize");
     EXPECT_THAT(keys(command.payload),
                 ElementsAre("rate", "request_id", "temp_path", "text", "voice_id", "volume"));
     EXPECT_EQ(std::get<std::string>(command.payload.at("rate")), "-44%");
     EXPECT_EQ(std::get<std::string>(command.payload.at("volume")), "-90%");
-    EXPECT_EQ(payload_text(command.payload, "voice_id"), "pt-BR-FranciscaNeural");
+    EXPECT_EQ(frame::payload_text(command.payload, "voice_id"), "pt-BR-FranciscaNeural");
     expect_request_fields(command.payload);
     EXPECT_EQ(app->status_var.get(), "Gerando prévia online grátis...");
 }
@@ -131,16 +133,16 @@ TEST_F(AppRequestsTest, GooglePreviewAlwaysAsksFor24000Hz) {
     pick(app->profile_combo, "SVXLink (16000 Hz)");
     click(app->btn_speak);
     ASSERT_EQ(google->commands.size(), 2u);
-    const WorkerCommand& command = google->commands[1];
+    const frame::WorkerCommand& command = google->commands[1];
     EXPECT_EQ(command.cmd, "synthesize");
     EXPECT_THAT(keys(command.payload),
                 ElementsAre("api_key", "language_code", "purpose", "request_id", "sample_rate",
                             "temp_path", "text", "voice_name"));
     EXPECT_EQ(std::get<std::string>(command.payload.at("purpose")), "preview");
     EXPECT_EQ(std::get<long long>(command.payload.at("sample_rate")), 24000);
-    EXPECT_EQ(payload_text(command.payload, "api_key"), " chave ");
-    EXPECT_EQ(payload_text(command.payload, "language_code"), "pt-BR");
-    EXPECT_EQ(payload_text(command.payload, "voice_name"), "pt-BR-Neural2-A");
+    EXPECT_EQ(frame::payload_text(command.payload, "api_key"), " chave ");
+    EXPECT_EQ(frame::payload_text(command.payload, "language_code"), "pt-BR");
+    EXPECT_EQ(frame::payload_text(command.payload, "voice_name"), "pt-BR-Neural2-A");
     expect_request_fields(command.payload);
     EXPECT_EQ(app->status_var.get(), "Gerando prévia online...");
 }
@@ -151,18 +153,18 @@ TEST_F(AppRequestsTest, SaveUsesTheProfileOfTheList) {
     app->filename_var.set("aviso");
     app->normalize_var.set(false);
     click(app->btn_wav);
-    const WorkerCommand& command = google->commands.back();
+    const frame::WorkerCommand& command = google->commands.back();
     EXPECT_EQ(std::get<std::string>(command.payload.at("purpose")), "save");
     EXPECT_EQ(std::get<long long>(command.payload.at("sample_rate")), 16000);
     expect_request_fields(command.payload);
-    const std::string id = payload_text(command.payload, "request_id");
+    const std::string id = frame::payload_text(command.payload, "request_id");
     ASSERT_EQ(app->_pending_saves.count(id), 1u);
     const PendingSave& save = app->_pending_saves.at(id);
     ASSERT_EQ(save.targets.size(), 1u);
     EXPECT_EQ(save.targets[0].dest_path, out_path("aviso.wav"));
     EXPECT_EQ(save.targets[0].target_rate, 16000);
     EXPECT_FALSE(save.targets[0].options.normalize);
-    EXPECT_EQ(save.temp_path, payload_text(command.payload, "temp_path"));
+    EXPECT_EQ(save.temp_path, frame::payload_text(command.payload, "temp_path"));
     EXPECT_EQ(app->status_var.get(), "Gerando (SVXLink (16000 Hz))...");
     EXPECT_FALSE(app->provider_combo->isEnabled());
 }
@@ -175,7 +177,7 @@ TEST_F(AppRequestsTest, LocalAndEdgeSavesSendTheSameFieldsAsTheirPreviews) {
     app->_set_busy(false);
     use_edge();
     click(app->btn_wav);
-    const Payload& payload = edge->commands.back().payload;
+    const frame::Payload& payload = edge->commands.back().payload;
     EXPECT_EQ(std::get<std::string>(payload.at("rate")), "+0%");
     EXPECT_EQ(std::get<std::string>(payload.at("volume")), "+0%");
     EXPECT_EQ(app->_pending_saves.size(), 2u);
@@ -198,7 +200,7 @@ TEST_F(AppRequestsTest, PresetsUseTheStemOfTheFileName) {
     for (const auto& c : cases) {
         app->filename_var.set(c.filename);
         click(app->*(c.button));
-        const std::string id = payload_text(local->commands.back().payload, "request_id");
+        const std::string id = frame::payload_text(local->commands.back().payload, "request_id");
         ASSERT_EQ(app->_pending_saves.count(id), 1u);
         EXPECT_EQ(app->_pending_saves.at(id).targets.at(0).dest_path, out_path(c.dest))
             << c.filename;
@@ -208,7 +210,7 @@ TEST_F(AppRequestsTest, PresetsUseTheStemOfTheFileName) {
     EXPECT_EQ(app->status_var.get(), "Gerando (EchoLink (8000 Hz))...");
     // "💾 Gerar WAV" keeps another extension and adds ".wav".
     click(app->btn_wav);
-    const std::string id = payload_text(local->commands.back().payload, "request_id");
+    const std::string id = frame::payload_text(local->commands.back().payload, "request_id");
     EXPECT_EQ(app->_pending_saves.at(id).targets.at(0).dest_path, out_path("aviso.mp3.wav"));
 }
 
@@ -233,10 +235,10 @@ TEST_F(AppRequestsTest, EachRequestHasItsOwnIdAndFile) {
     click(app->btn_speak);
     app->_set_busy(false);
     click(app->btn_speak);
-    const Payload& a = local->commands[1].payload;
-    const Payload& b = local->commands[2].payload;
-    EXPECT_NE(payload_text(a, "request_id"), payload_text(b, "request_id"));
-    EXPECT_NE(payload_text(a, "temp_path"), payload_text(b, "temp_path"));
+    const frame::Payload& a = local->commands[1].payload;
+    const frame::Payload& b = local->commands[2].payload;
+    EXPECT_NE(frame::payload_text(a, "request_id"), frame::payload_text(b, "request_id"));
+    EXPECT_NE(frame::payload_text(a, "temp_path"), frame::payload_text(b, "temp_path"));
     EXPECT_EQ(temp_files().size(), 2u);
     EXPECT_EQ(app->_pending_previews.size(), 2u);
 }

@@ -29,14 +29,14 @@ VoiceInfo voice(std::string id, std::string name, std::vector<std::string> langu
     return VoiceInfo{std::move(id), std::move(name), "", std::move(languages)};
 }
 
-UiEvent voices_event(std::vector<VoiceInfo> voices) {
-    UiEvent event = make_event("voices");
-    event.voices = VoiceList{std::move(voices)};
+frame::UiEvent voices_event(std::vector<VoiceInfo> voices) {
+    frame::UiEvent event = make_event("voices");
+    event.voices = frame::VoiceList{std::move(voices)};
     return event;
 }
 
-UiEvent error_with(std::string text) {
-    UiEvent event = make_event("error");
+frame::UiEvent error_with(std::string text) {
+    frame::UiEvent event = make_event("error");
     event.error = std::move(text);
     return event;
 }
@@ -105,10 +105,10 @@ TEST_F(AppShellTest, StartsInTheLocalLayoutAskingForTheLocalVoices) {
 TEST(AppStartTest, OutputFolderStartsAtTheWorkingDirectory) {
     AppServices services;
     FakeWorker* made = nullptr;
-    const WorkerFactory factory = [&made](std::shared_ptr<UiEventQueue>) {
+    const WorkerFactory factory = [&made](std::shared_ptr<frame::UiEventQueue>) {
         auto w = std::make_unique<FakeWorker>();
         made = w.get();
-        return std::unique_ptr<CommandSink>(std::move(w));
+        return std::unique_ptr<frame::CommandSink>(std::move(w));
     };
     services.local_worker = services.google_worker = services.edge_worker = factory;
     services.dialogs = std::make_unique<FakeDialogs>();
@@ -261,9 +261,9 @@ TEST_F(AppShellTest, OneTickHandlesEveryQueuedEventInOrderAndDropsUnknownTypes) 
 
 // A "voices" event holding another provider's records cannot be processed: its handler
 // fails inside the pump.
-UiEvent malformed_voices_event() {
-    UiEvent event = make_event("voices");
-    event.voices = VoiceList{std::vector<EdgeVoiceInfo>{{"x", "X", "F", "pt-BR"}}};
+frame::UiEvent malformed_voices_event() {
+    frame::UiEvent event = make_event("voices");
+    event.voices = frame::VoiceList{std::vector<EdgeVoiceInfo>{{"x", "X", "F", "pt-BR"}}};
     return event;
 }
 
@@ -283,7 +283,7 @@ TEST_F(AppShellTest, FailingHandlerIsContainedAndTheTickGoesOn) {
     EXPECT_TRUE(app->btn_speak->isEnabled());
     EXPECT_TRUE(app->provider_combo->isEnabled());
 
-    UiEvent google_error = make_event("google_error");
+    frame::UiEvent google_error = make_event("google_error");
     google_error.error = "depois";
     deliver({malformed_voices_event(), google_error});
     EXPECT_EQ(app->status_var.get(), "depois");
@@ -300,7 +300,7 @@ TEST_F(AppShellTest, PumpKeepsTickingAfterAFailure) {
 
 TEST_F(AppShellTest, FailingDialogInAHandlerIsContained) {
     dialogs->fail = true;
-    UiEvent fatal = make_event("fatal");
+    frame::UiEvent fatal = make_event("fatal");
     fatal.error = "sem motor";
     deliver(fatal);
     EXPECT_EQ(app->status_var.get(), "Erro interno: dialog failed");

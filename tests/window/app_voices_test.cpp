@@ -12,21 +12,21 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-UiEvent local_voices(std::vector<VoiceInfo> voices) {
-    UiEvent event = make_event("voices");
-    event.voices = VoiceList{std::move(voices)};
+frame::UiEvent local_voices(std::vector<VoiceInfo> voices) {
+    frame::UiEvent event = make_event("voices");
+    event.voices = frame::VoiceList{std::move(voices)};
     return event;
 }
 
-UiEvent google_voices(std::vector<GoogleVoiceInfo> voices) {
-    UiEvent event = make_event("google_voices");
-    event.voices = VoiceList{std::move(voices)};
+frame::UiEvent google_voices(std::vector<GoogleVoiceInfo> voices) {
+    frame::UiEvent event = make_event("google_voices");
+    event.voices = frame::VoiceList{std::move(voices)};
     return event;
 }
 
-UiEvent edge_voices(std::vector<EdgeVoiceInfo> voices) {
-    UiEvent event = make_event("edge_voices");
-    event.voices = VoiceList{std::move(voices)};
+frame::UiEvent edge_voices(std::vector<EdgeVoiceInfo> voices) {
+    frame::UiEvent event = make_event("edge_voices");
+    event.voices = frame::VoiceList{std::move(voices)};
     return event;
 }
 
@@ -71,7 +71,7 @@ TEST_F(AppVoicesTest, GoogleWithKeyLoadsItsVoicesWithTheKeyAsTyped) {
     EXPECT_EQ(app->google_key_var.get(), "  chave+=&% ");
     pick(app->provider_combo, "Google (Online)");
     ASSERT_THAT(google->names(), ElementsAre("voices"));
-    EXPECT_EQ(payload_text(google->commands[0].payload, "api_key"), "  chave+=&% ");
+    EXPECT_EQ(frame::payload_text(google->commands[0].payload, "api_key"), "  chave+=&% ");
     EXPECT_EQ(app->status_var.get(), "Carregando vozes online...");
 }
 
@@ -245,7 +245,7 @@ TEST_F(AppVoicesTest, LateLocalListStillReplacesTheVoiceList) {
 
 TEST_F(AppVoicesTest, GoogleErrorShowsItsTextInStatusAndDialogWithoutReleasing) {
     app->_set_busy(true);
-    UiEvent event = make_event("google_error");
+    frame::UiEvent event = make_event("google_error");
     event.error = "Informe a API key do Google.";
     deliver(event);
     EXPECT_EQ(app->status_var.get(), "Informe a API key do Google.");

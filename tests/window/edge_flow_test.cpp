@@ -9,7 +9,7 @@
 #include <string>
 
 #include "audio/wav_io.h"
-#include "engines/edge_tts_worker.h"
+#include "engines/edge/edge_tts_worker.h"
 #include "support/fake_edge_service.h"
 #include "window/app_fixture.h"
 
@@ -43,16 +43,16 @@ class EdgeFlowTest : public test::AppFixture {
   protected:
     void SetUp() override {
         test::test_mp3(1);  // made before the temporary folder moves
-        set_edge_clock_correction(0);
+        edge::set_edge_clock_correction(0);
         service.voice_list_body = kVoices;
         AppFixture::SetUp();
     }
 
     void customise(AppServices& services) override {
-        services.edge_worker = [this](std::shared_ptr<UiEventQueue> queue) {
-            EdgeWorkerOptions options;
+        services.edge_worker = [this](std::shared_ptr<frame::UiEventQueue> queue) {
+            edge::EdgeWorkerOptions options;
             options.client = service.client_settings();
-            return std::make_unique<EdgeTTSWorker>(std::move(queue), std::move(options));
+            return std::make_unique<edge::EdgeTTSWorker>(std::move(queue), std::move(options));
         };
         services.preview_cleanup_ms = 120000;  // the tests read the preview after it plays
     }

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "audio/wav_io.h"
-#include "engines/google_tts_worker.h"
+#include "engines/google/google_tts_worker.h"
 #include "support/local_http_server.h"
 #include "support/wav_builder.h"
 #include "window/app_fixture.h"
@@ -84,10 +84,10 @@ class GoogleFlowTest : public test::AppFixture {
     }
 
     void customise(AppServices& services) override {
-        services.google_worker = [this](std::shared_ptr<UiEventQueue> queue) {
-            GoogleSettings settings;
+        services.google_worker = [this](std::shared_ptr<frame::UiEventQueue> queue) {
+            google::GoogleSettings settings;
             settings.host = server.base_url().toStdString();
-            return std::make_unique<GoogleTTSWorker>(std::move(queue), settings);
+            return std::make_unique<google::GoogleTTSWorker>(std::move(queue), settings);
         };
         services.preview_cleanup_ms = 120000;  // the tests read the preview after it plays
     }

@@ -1,0 +1,422 @@
+#include "engines/edge/edge_client.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QSslError>
+#include <QSslSocket>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QWebSocket>
+#include <atomic>
+
+#include "engines/edge/edge_protocol.h"
+#include "net/http_client.h"
+#include "net/network_failure.h"
+
+namespace vozelim::edge {
+namespace {
+
+std::atomic<long long> clock_correction{0};
+
+long long system_now() {
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+long long corrected_now() {
+    return system_now() + clock_correction.load();
+}
+
+// A clock further off than this is not ours to fix: such a Date is ignored.
+constexpr long long max_clock_correction = 24 * 3600;
+
+// Takes the server's clock from the Date of a refusal; false when it sent none usable.
+bool learn_clock(const QByteArray& date) {
+    const auto server_now = edge::parse_http_date(date.toStdString());
+    if (!server_now)
+        return false;
+    const long long correction = *server_now - system_now();
+    if (correction > max_clock_correction || correction < -max_clock_correction)
+        return false;
+    clock_correction = correction;
+    return true;
+}
+
+std::string refusal_text(int status, const std::string& reason) {
+    std::string text = "Serviço Edge recusou o pedido (HTTP " + std::to_string(status);
+    if (!reason.empty())
+        text += " " + reason;
+    text += ")";
+    if (status == 403)
+        text += ": token de acesso rejeitado ou relógio do computador errado";
+    return text;
+}
+
+std::string unreachable_text(const std::string& description) {
+    return "Serviço Edge inacessível: " + description;
+}
+
+QString text_of(const std::string& s) {
+    return QString::fromStdString(s);
+}
+QByteArray bytes_of(const std::string& s) {
+    return QByteArray::fromStdString(s);
+}
+
+std::string host_of(const QUrl& url) {
+    return url.host().toStdString();
+}
+
+// QWebSocket keeps the answer to a refused handshake to itself, so the refused request is
+// sent again by hand, and only the answer's head is read.
+std::optional<edge::HandshakeHead> probe_handshake(const QNetworkRequest& request,
+                                                   const std::string& origin, int timeout_ms) {
+    const QUrl url = request.url();
+    const bool secure = url.scheme() == QLatin1String("wss");
+    const int port = url.port(secure ? 443 : 80);
+
+    QByteArray key(16, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(key.data()), 4);
+    QByteArray head =
+        "GET " + url.path(QUrl::FullyEncoded).toLatin1() + '?' +
+        url.query(QUrl::FullyEncoded).toLatin1() +
+        " HTTP/1.1\r\nHost: " + url.host(QUrl::FullyEncoded).toLatin1() + ':' +
+        QByteArray::number(port) +
+        "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key.toBase64() +
+        "\r\nOrigin: " + bytes_of(origin) + "\r\nSec-WebSocket-Version: 13\r\n";
+    for (const QByteArray& name : request.rawHeaderList())
+        head += name + ": " + request.rawHeader(name) + "\r\n";
+    head += "\r\n";
+
+    std::unique_ptr<QTcpSocket> socket =
+        secure ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
+    QByteArray answer;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    bool over = false;
+    const auto finish = [&] {
+        over = true;
+        loop.quit();
+    };
+    const auto send = [&] { socket->write(head); };
+    if (secure)
+        QObject::connect(static_cast<QSslSocket*>(socket.get()), &QSslSocket::encrypted, send);
+    else
+        QObject::connect(socket.get(), &QTcpSocket::connected, send);
+    QObject::connect(socket.get(), &QTcpSocket::readyRead, [&] {
+        answer += socket->readAll();
+        if (answer.contains("\r\n\r\n") || answer.size() > 65536)
+            finish();
+    });
+    QObject::connect(socket.get(), &QTcpSocket::errorOccurred, finish);
+    QObject::connect(socket.get(), &QTcpSocket::disconnected, finish);
+    QObject::connect(&timer, &QTimer::timeout, finish);
+    timer.start(timeout_ms);
+    if (secure)
+        static_cast<QSslSocket*>(socket.get())->connectToHostEncrypted(url.host(), port);
+    else
+        socket->connectToHost(url.host(), port);
+    if (!over)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QObject::disconnect(socket.get(), nullptr, nullptr, nullptr);
+    answer += socket->readAll();  // what came with the closing of the connection
+    socket->abort();
+    edge::HandshakeHead head_read =
+        edge::parse_handshake_head(std::string_view(answer.constData(), answer.size()));
+    if (head_read.status == 0)
+        return std::nullopt;
+    return head_read;
+}
+
+std::string connect_failure_text(QAbstractSocket::SocketError error, const QUrl& url,
+                                 const QStringList& tls_errors, const QString& qt_text) {
+    const auto words = [&](net::Failure failure) {
+        return unreachable_text(net::failure_text(failure, url.host(), tls_errors).toStdString());
+    };
+    switch (error) {
+        case QAbstractSocket::HostNotFoundError:
+            return words(net::Failure::host_not_found);
+        case QAbstractSocket::ConnectionRefusedError:
+            return words(net::Failure::connection_refused);
+        case QAbstractSocket::RemoteHostClosedError:
+            return words(net::Failure::connection_closed);
+        case QAbstractSocket::SslHandshakeFailedError:
+            return words(net::Failure::tls_failed);
+        default:
+            return unreachable_text("erro de rede com " + host_of(url) + ": " +
+                                    qt_text.toStdString());
+    }
+}
+
+// The largest message of the service we take.
+constexpr qint64 max_message_bytes = 1024 * 1024;
+
+// How one connection ended.
+struct TurnEnd {
+    bool completed = false;
+    bool handshake_refused = false;  // the server answered the handshake with a refusal
+    std::string error;
+};
+
+// One connection: the handshake, speech.config and one SSML request, then the audio
+// appended to `out` until turn.end.
+TurnEnd run_turn(const QNetworkRequest& request, const EdgeClientSettings& settings,
+                 const std::string& config_message, const std::string& ssml, QFile& out) {
+    enum class Phase { connecting, open, over };
+    Phase phase = Phase::connecting;
+    TurnEnd end;
+    qint64 audio_bytes = 0;
+    QStringList tls_errors;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QWebSocket socket(text_of(settings.origin));
+    // The service's messages are a few kilobytes; none is held whole beyond this.
+    socket.setMaxAllowedIncomingMessageSize(max_message_bytes);
+    socket.setMaxAllowedIncomingFrameSize(max_message_bytes);
+
+    const auto finish = [&](std::string error) {
+        if (phase == Phase::over)
+            return;
+        phase = Phase::over;
+        end.completed = error.empty();
+        end.error = std::move(error);
+        timer.stop();
+        loop.quit();
+    };
+    const auto closed_early = [&] {
+        std::string text = "A conexão com o serviço Edge foi encerrada antes do fim do áudio";
+        const QString reason = socket.closeReason().trimmed();
+        if (!reason.isEmpty())
+            text += " (" + reason.toStdString() + ")";
+        return text;
+    };
+
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        finish(phase == Phase::connecting ? "Tempo esgotado ao conectar ao serviço Edge"
+                                          : "Tempo esgotado aguardando o áudio do serviço Edge");
+    });
+    QObject::connect(&socket, &QWebSocket::connected, [&] {
+        phase = Phase::open;
+        timer.start(settings.receive_timeout_ms);
+        socket.sendTextMessage(text_of(config_message));
+        socket.sendTextMessage(text_of(ssml));
+    });
+    QObject::connect(&socket, &QWebSocket::sslErrors, [&](const QList<QSslError>& errors) {
+        for (const QSslError& e : errors)
+            tls_errors << e.errorString();
+    });
+    QObject::connect(
+        &socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error),
+        [&](QAbstractSocket::SocketError error) {
+            if (phase == Phase::over)
+                return;  // the consequences of the first failure tell nothing new
+            if (phase == Phase::open) {
+                finish(error == QAbstractSocket::RemoteHostClosedError
+                           ? closed_early()
+                           : "Falha na conexão com o serviço Edge: " +
+                                 socket.errorString().toStdString());
+                return;
+            }
+            // Qt reports every HTTP refusal of the handshake this way (and a refused TCP
+            // connection too; probe_handshake tells them apart).
+            end.handshake_refused = error == QAbstractSocket::ConnectionRefusedError;
+            finish(connect_failure_text(error, request.url(), tls_errors, socket.errorString()));
+        });
+    QObject::connect(&socket, &QWebSocket::disconnected, [&] {
+        if (phase == Phase::open)
+            return finish(closed_early());
+        // While connecting, Qt reports the socket's error only after this signal; that
+        // error says more.
+        QTimer::singleShot(0, &loop, [&] {
+            finish(unreachable_text(
+                net::failure_text(net::Failure::connection_closed, request.url().host())
+                    .toStdString()));
+        });
+    });
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString& message) {
+        if (phase != Phase::open)
+            return;
+        timer.start(settings.receive_timeout_ms);
+        if (edge::parse_text_frame(message.toStdString()).path() != "turn.end")
+            return;
+        finish(audio_bytes > 0
+                   ? std::string()
+                   : "O serviço Edge não enviou áudio: a voz ou o texto foram recusados");
+    });
+    QObject::connect(&socket, &QWebSocket::binaryMessageReceived, [&](const QByteArray& message) {
+        if (phase != Phase::open)
+            return;
+        timer.start(settings.receive_timeout_ms);
+        try {
+            const std::string audio =
+                edge::parse_audio_frame(std::string_view(message.constData(), message.size()));
+            if (audio.empty())
+                return;
+            audio_bytes += static_cast<qint64>(audio.size());
+            if (audio_bytes > net::max_audio_body_bytes) {
+                finish("O serviço Edge enviou mais de 64 MiB de áudio para um trecho do texto");
+                return;
+            }
+            if (out.write(audio.data(), static_cast<qint64>(audio.size())) !=
+                static_cast<qint64>(audio.size())) {
+                finish("Falha ao gravar o áudio recebido do serviço Edge: " +
+                       out.errorString().toStdString());
+                return;
+            }
+        } catch (const edge::ProtocolError& e) {
+            finish(e.what());
+        }
+    });
+
+    timer.start(settings.connect_timeout_ms);
+    socket.open(request);
+    // QWebSocket keeps the answer to a refused handshake to itself, but it reads it from a
+    // socket of its own, through a queued connection: a direct one sees each line of the
+    // answer before QWebSocket takes it.
+    if (phase != Phase::over)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QObject::disconnect(&socket, nullptr, nullptr, nullptr);
+    if (end.completed)
+        socket.close();
+    else
+        socket.abort();
+    return end;
+}
+
+}  // namespace
+
+long long edge_clock_correction() {
+    return clock_correction.load();
+}
+
+void set_edge_clock_correction(long long seconds) {
+    clock_correction = seconds;
+}
+
+EdgeClient::EdgeClient(EdgeClientSettings settings)
+    : _settings(std::move(settings)), _network(std::make_unique<QNetworkAccessManager>()) {}
+
+EdgeClient::~EdgeClient() = default;
+
+QNetworkRequest EdgeClient::_voice_list_request() const {
+    QUrl url(text_of(_settings.voice_list_base + _settings.base_path + "/voices/list"));
+    QUrlQuery query;
+    query.addQueryItem("trustedclienttoken", text_of(_settings.trusted_client_token));
+    query.addQueryItem("Sec-MS-GEC",
+                       text_of(edge::sec_ms_gec(corrected_now(), _settings.trusted_client_token)));
+    query.addQueryItem("Sec-MS-GEC-Version", text_of("2-" + _settings.browser_version));
+    url.setQuery(query);
+    QNetworkRequest request(url);
+    request.setRawHeader("User-Agent", bytes_of(_settings.user_agent));
+    request.setRawHeader("Accept", "*/*");
+    request.setRawHeader("Accept-Language", bytes_of(_settings.accept_language));
+    request.setRawHeader("Sec-CH-UA", bytes_of(_settings.sec_ch_ua));
+    request.setRawHeader("Sec-CH-UA-Mobile", "?0");
+    request.setRawHeader("Sec-Fetch-Site", "none");
+    request.setRawHeader("Sec-Fetch-Mode", "cors");
+    request.setRawHeader("Sec-Fetch-Dest", "empty");
+    request.setRawHeader("Cookie", bytes_of("muid=" + edge::random_muid() + ";"));
+    return request;
+}
+
+QNetworkRequest EdgeClient::_synthesis_request() const {
+    QUrl url(text_of(_settings.websocket_base + _settings.base_path + "/edge/v1"));
+    QUrlQuery query;
+    query.addQueryItem("TrustedClientToken", text_of(_settings.trusted_client_token));
+    query.addQueryItem("ConnectionId", text_of(edge::random_id()));
+    query.addQueryItem("Sec-MS-GEC",
+                       text_of(edge::sec_ms_gec(corrected_now(), _settings.trusted_client_token)));
+    query.addQueryItem("Sec-MS-GEC-Version", text_of("2-" + _settings.browser_version));
+    url.setQuery(query);
+    QNetworkRequest request(url);
+    request.setRawHeader("Pragma", "no-cache");
+    request.setRawHeader("Cache-Control", "no-cache");
+    request.setRawHeader("User-Agent", bytes_of(_settings.user_agent));
+    request.setRawHeader("Accept-Language", bytes_of(_settings.accept_language));
+    request.setRawHeader("Cookie", bytes_of("muid=" + edge::random_muid() + ";"));
+    return request;
+}
+
+std::optional<std::vector<EdgeVoiceRecord>> EdgeClient::list_voices() {
+    for (bool corrected = false;; corrected = true) {
+        net::HttpResponse response;
+        try {
+            response =
+                net::http_exchange(*_network, _voice_list_request(), "GET", {},
+                                   _settings.voice_list_timeout_ms, net::max_text_body_bytes);
+        } catch (const net::HttpTransportError& e) {
+            if (e.kind() == net::HttpTransportError::Kind::too_large)
+                throw EdgeError(std::string("Resposta inválida do serviço Edge: ") + e.what());
+            throw EdgeError(unreachable_text(e.what()));
+        }
+        if (response.status == 403 && !corrected && learn_clock(response.header("Date")))
+            continue;
+        if (response.status < 200 || response.status > 299)
+            throw EdgeError(refusal_text(response.status, response.reason));
+        try {
+            return edge::parse_voice_list(
+                std::string_view(response.body.constData(), response.body.size()));
+        } catch (const edge::ProtocolError& e) {
+            throw EdgeError(e.what());
+        }
+    }
+}
+
+void EdgeClient::synthesize_to_file(const std::string& text, const std::string& voice,
+                                    const std::string& rate, const std::string& volume,
+                                    const std::string& mp3_path) {
+    const std::vector<std::string> chunks = edge::split_text(edge::prepare_text(text));
+    if (chunks.empty())
+        throw EdgeError("O texto não tem nada que o serviço Edge possa falar");
+    QFile out(text_of(mp3_path));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EdgeError("Não foi possível gravar o arquivo MP3 temporário " + mp3_path + ": " +
+                        out.errorString().toStdString());
+    const std::string voice_long_name = edge::long_voice_name(voice);
+    for (const std::string& chunk : chunks)
+        _speak_chunk(voice_long_name, rate, volume, chunk, out);
+    if (!out.flush())
+        throw EdgeError("Falha ao gravar o áudio recebido do serviço Edge: " +
+                        out.errorString().toStdString());
+}
+
+void EdgeClient::_speak_chunk(const std::string& voice_long_name, const std::string& rate,
+                              const std::string& volume, const std::string& escaped_chunk,
+                              QFile& out) {
+    for (bool retried = false;; retried = true) {
+        const std::string timestamp = edge::javascript_date(corrected_now());
+        const TurnEnd end =
+            run_turn(_synthesis_request(), _settings,
+                     edge::speech_config_message(timestamp, _settings.output_format),
+                     edge::ssml_message(edge::random_id(), timestamp, voice_long_name, rate, volume,
+                                        escaped_chunk),
+                     out);
+        if (end.completed)
+            return;
+        if (!end.handshake_refused)
+            throw EdgeError(end.error);
+
+        const auto answer =
+            probe_handshake(_synthesis_request(), _settings.origin, _settings.connect_timeout_ms);
+        if (!answer)
+            throw EdgeError(end.error);
+        if (!retried) {
+            // A refusal that does not repeat is worth one more try, as is one with the
+            // service's clock to correct ours.
+            if (answer->status == 101 ||
+                (answer->status == 403 && learn_clock(QByteArray::fromStdString(answer->date))))
+                continue;
+        }
+        if (answer->status == 101)
+            throw EdgeError("Serviço Edge recusou a conexão");
+        throw EdgeError(refusal_text(answer->status, answer->reason));
+    }
+}
+
+}  // namespace vozelim::edge

@@ -1,0 +1,164 @@
+#include "engines/edge/edge_tts_worker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSslSocket>
+#include <QTemporaryFile>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#include "audio/wav_io.h"
+#include "common/text.h"
+#include "engines/frame/refusals.h"
+
+namespace vozelim::edge {
+namespace {
+
+std::string unavailable_text(const std::string& reason) {
+    const std::string detail = trim(reason);
+    return detail.empty() ? "Mecanismo Edge indisponível"
+                          : "Mecanismo Edge indisponível: " + detail;
+}
+
+std::string prosody_or_default(const frame::Payload& payload, const std::string& key) {
+    std::string value = trim(frame::payload_text(payload, key));
+    return value.empty() ? "+0%" : value;
+}
+
+// A new, empty, uniquely named MP3 file in the system's temporary folder.
+std::string create_temporary_mp3() {
+    // An unusable TMPDIR gives an empty path, which must not become the root folder.
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty())
+        throw std::runtime_error(
+            "Não foi possível criar o arquivo MP3 temporário: pasta temporária indisponível");
+    QTemporaryFile file(folder + QStringLiteral("/vozelim-edge-XXXXXX.mp3"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        throw std::runtime_error("Não foi possível criar o arquivo MP3 temporário: " +
+                                 file.errorString().toStdString());
+    const std::string path = file.fileName().toStdString();
+    file.close();
+    return path;
+}
+
+// Removes the file when it goes out of scope, however that happens.
+class RemovedAtExit {
+  public:
+    explicit RemovedAtExit(std::string path) : _path(std::move(path)) {}
+    ~RemovedAtExit() { QFile::remove(QString::fromStdString(_path)); }
+    RemovedAtExit(const RemovedAtExit&) = delete;
+    RemovedAtExit& operator=(const RemovedAtExit&) = delete;
+
+  private:
+    std::string _path;
+};
+
+class EdgeHandler : public frame::CommandHandler {
+  public:
+    explicit EdgeHandler(EdgeWorkerOptions options) : _options(std::move(options)) {}
+
+    bool start(frame::UiEventQueue& /*events*/) override {
+        if (!_options.client_unavailable && !QSslSocket::supportsSsl())
+            _options.client_unavailable = "o suporte a TLS (OpenSSL) não pôde ser carregado";
+        // The client's network objects belong to this thread, which runs them on a local
+        // event loop for each operation.
+        if (!_options.client_unavailable)
+            _client = std::make_unique<EdgeClient>(_options.client);
+        return true;
+    }
+
+    void handle(const frame::WorkerCommand& command, frame::UiEventQueue& events) override {
+        if (!_client) {
+            if (command.cmd == "voices" || command.cmd == "synthesize")
+                events.put(frame::error_event(frame::payload_request_id(command.payload),
+                                              unavailable_text(*_options.client_unavailable)));
+            return;
+        }
+        if (command.cmd == "voices")
+            _voices(events);
+        else if (command.cmd == "synthesize")
+            _synthesize(command.payload, events);
+        else
+            events.put(frame::unknown_command_event(command.cmd,
+                                                    frame::payload_request_id(command.payload)));
+    }
+
+    void stop() override { _client.reset(); }
+
+  private:
+    void _voices(frame::UiEventQueue& events) {
+        std::vector<EdgeVoiceInfo> voices;
+        for (const EdgeVoiceRecord& record :
+             _client->list_voices().value_or(std::vector<EdgeVoiceRecord>{})) {
+            EdgeVoiceInfo voice;
+            voice.short_name = trim(record.short_name);
+            voice.locale = trim(record.locale);
+            if (voice.short_name.empty() || voice.locale.empty())
+                continue;
+            voice.friendly_name = trim(record.friendly_name);
+            if (voice.friendly_name.empty())
+                voice.friendly_name = voice.short_name;
+            voice.gender = trim(record.gender);
+            if (voice.gender.empty())
+                voice.gender = "N/D";
+            voices.push_back(std::move(voice));
+        }
+        frame::UiEvent event;
+        event.type = "edge_voices";
+        event.voices = std::move(voices);
+        events.put(std::move(event));
+    }
+
+    void _synthesize(const frame::Payload& payload, frame::UiEventQueue& events) {
+        const std::optional<std::string> request_id = frame::payload_request_id(payload);
+        const std::string text = trim(frame::payload_text(payload, "text"));
+        const std::string voice = trim(frame::payload_text(payload, "voice_id"));
+        const std::string temp_path = trim(frame::payload_text(payload, "temp_path"));
+        const std::string rate = prosody_or_default(payload, "rate");
+        const std::string volume = prosody_or_default(payload, "volume");
+        if (text.empty())
+            return events.put(frame::error_event(request_id, frame::kEmptyText));
+        if (voice.empty())
+            return events.put(frame::error_event(request_id, "Selecione a voz online"));
+        if (temp_path.empty())
+            return events.put(frame::error_event(request_id, frame::kInvalidTempPath));
+
+        {
+            const std::string mp3_path = create_temporary_mp3();
+            const RemovedAtExit mp3_removed(mp3_path);
+            _client->synthesize_to_file(text, voice, rate, volume, mp3_path);
+            write_mp3_as_wav(mp3_path, temp_path, _options.mp3_decoder_failure);
+        }
+        frame::UiEvent event;
+        event.type = "saved";
+        event.request_id = request_id;
+        event.ok = true;
+        event.temp_path = temp_path;
+        events.put(std::move(event));
+    }
+
+    EdgeWorkerOptions _options;
+    std::unique_ptr<EdgeClient> _client;
+};
+
+}  // namespace
+
+EdgeTTSWorker::EdgeTTSWorker(std::shared_ptr<frame::UiEventQueue> ui_events,
+                             EdgeWorkerOptions options)
+    : frame::Worker(std::move(ui_events), std::make_unique<EdgeHandler>(std::move(options))) {}
+
+void write_mp3_as_wav(const std::string& mp3_path, const std::string& wav_path,
+                      const std::optional<std::string>& decoder_failure) {
+    if (decoder_failure) {
+        const std::string detail = trim(*decoder_failure);
+        throw std::runtime_error(detail.empty() ? "Dependência ausente: mpg123"
+                                                : "Dependência ausente: mpg123 (" + detail + ")");
+    }
+    DecodedAudio audio = decode_mp3_file(mp3_path);
+    create_parent_folders(wav_path);
+    write_wav_pcm16(wav_path, audio.channels, audio.sample_rate, std::move(audio.samples));
+}
+
+}  // namespace vozelim::edge

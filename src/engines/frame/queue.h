@@ -1,0 +1,46 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+namespace vozelim::frame {
+
+// Unbounded thread-safe FIFO: putting never blocks; workers block in pop(), the
+// window's pump polls with try_pop().
+template <typename T>
+class Queue {
+  public:
+    void put(T item) {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _items.push_back(std::move(item));
+        }
+        _ready.notify_one();
+    }
+
+    T pop() {
+        std::unique_lock<std::mutex> lock(_mutex);
+        _ready.wait(lock, [this] { return !_items.empty(); });
+        T item = std::move(_items.front());
+        _items.pop_front();
+        return item;
+    }
+
+    std::optional<T> try_pop() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_items.empty())
+            return std::nullopt;
+        T item = std::move(_items.front());
+        _items.pop_front();
+        return item;
+    }
+
+  private:
+    std::mutex _mutex;
+    std::condition_variable _ready;
+    std::deque<T> _items;
+};
+
+}  // namespace vozelim::frame

@@ -1,0 +1,85 @@
+#include "engines/google/google_answer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QString>
+#include <QVariant>
+
+#include "audio/wav_io.h"
+#include "common/text.h"
+
+namespace vozelim::google {
+
+const char google_invalid_answer_text[] = "Resposta inválida do Google TTS";
+
+std::runtime_error google_invalid_answer(const std::string& why) {
+    return std::runtime_error(std::string(google_invalid_answer_text) + ": " + why);
+}
+
+std::string google_text(const QJsonValue& value) {
+    switch (value.type()) {
+        case QJsonValue::String:
+        case QJsonValue::Double:
+        case QJsonValue::Bool:
+            return value.toVariant().toString().toStdString();
+        default:
+            return {};
+    }
+}
+
+QJsonObject parse_google_answer(const QByteArray& body) {
+    const std::string text = utf8_replace_invalid(std::string_view(body.data(), body.size()));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    if (error.error != QJsonParseError::NoError) {
+        throw google_invalid_answer("JSON ilegível (" + error.errorString().toStdString() +
+                                    " na posição " + std::to_string(error.offset) + ")");
+    }
+    return document.object();
+}
+
+std::vector<GoogleVoiceInfo> google_voices(const QJsonObject& answer) {
+    std::vector<GoogleVoiceInfo> voices;
+    for (const QJsonValue& item : answer.value("voices").toArray()) {
+        const QJsonObject entry = item.toObject();
+        GoogleVoiceInfo voice;
+        voice.name = google_text(entry.value("name"));
+        voice.gender = google_text(entry.value("ssmlGender"));
+        if (voice.gender.empty())
+            voice.gender = "N/D";
+        for (const QJsonValue& code : entry.value("languageCodes").toArray()) {
+            std::string text = google_text(code);
+            if (!text.empty())
+                voice.language_codes.push_back(std::move(text));
+        }
+        if (!voice.name.empty() && !voice.language_codes.empty()) {
+            voices.push_back(std::move(voice));
+        }
+    }
+    return voices;
+}
+
+void append_google_samples(const std::vector<std::uint8_t>& audio, long long sample_rate,
+                           std::vector<std::uint8_t>& samples) {
+    if (!looks_like_wav(audio.data(), audio.size()))
+        throw google_invalid_answer("o áudio não é um arquivo WAV");
+    WavView wav;
+    try {
+        wav = parse_wav(audio.data(), audio.size());
+    } catch (const WavError& e) {
+        throw google_invalid_answer(e.what());
+    }
+    if (wav.format.channels != 1 || wav.format.sample_width != 2) {
+        throw google_invalid_answer("áudio WAV com " + std::to_string(wav.format.channels) +
+                                    " canal(is) de " + std::to_string(wav.format.sample_width * 8) +
+                                    " bits; esperado mono de 16 bits");
+    }
+    if (wav.format.sample_rate != sample_rate) {
+        throw google_invalid_answer("áudio WAV a " + std::to_string(wav.format.sample_rate) +
+                                    " Hz; pedido a " + std::to_string(sample_rate) + " Hz");
+    }
+    samples.insert(samples.end(), wav.data, wav.data + wav.data_size);
+}
+
+}  // namespace vozelim::google

@@ -1,0 +1,212 @@
+#include "engines/google/google_tts_worker.h"
+
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QUrl>
+#include <stdexcept>
+#include <vector>
+
+#include "audio/wav_io.h"
+#include "common/text.h"
+#include "engines/frame/refusals.h"
+#include "engines/google/base64.h"
+#include "engines/google/google_answer.h"
+#include "engines/google/google_request.h"
+#include "engines/google/key_mask.h"
+#include "net/http_client.h"
+
+namespace vozelim::google {
+namespace {
+
+const char kMissingKey[] = "Informe a API key do Google Cloud TTS";
+// The service refuses a text longer than this many bytes (of the text itself, not of its
+// JSON form); a longer one is asked for in pieces.
+constexpr std::size_t max_text_bytes = 5000;
+
+// How much of a failed answer's body the status line shows.
+constexpr std::size_t max_shown_body_characters = 300;
+
+// The first `limit` characters of UTF-8 text, with "…" when there were more.
+std::string first_characters(const std::string& text, std::size_t limit) {
+    std::size_t at = 0;
+    for (std::size_t count = 0; at < text.size(); ++count) {
+        if (count == limit)
+            return text.substr(0, at) + "…";
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            ++at;
+    }
+    return text;
+}
+
+class Handler : public frame::CommandHandler {
+  public:
+    explicit Handler(GoogleSettings settings) : _settings(std::move(settings)) {}
+
+    bool start(frame::UiEventQueue& /*events*/) override {
+        _network = std::make_unique<QNetworkAccessManager>();
+        return true;
+    }
+
+    void stop() override { _network.reset(); }
+
+    void handle(const frame::WorkerCommand& command, frame::UiEventQueue& events) override {
+        const std::string key = trim(frame::payload_text(command.payload, "api_key"));
+        try {
+            if (command.cmd == "voices") {
+                _voices(key, events);
+            } else if (command.cmd == "synthesize") {
+                _synthesize(key, command.payload, events);
+            } else {
+                events.put(frame::unknown_command_event(command.cmd));
+            }
+        } catch (const std::exception& e) {
+            // An error answer could quote the request; the key stays out of every text.
+            throw std::runtime_error(mask_key(e.what(), key));
+        }
+    }
+
+  private:
+    void _voices(const std::string& key, frame::UiEventQueue& events) {
+        if (key.empty()) {
+            frame::UiEvent event;
+            event.type = "google_error";
+            event.error = kMissingKey;
+            events.put(std::move(event));
+            return;
+        }
+        frame::UiEvent event;
+        event.type = "google_voices";
+        event.voices = google_voices(_fetch_json(_url("/v1/voices", key), key));
+        events.put(std::move(event));
+    }
+
+    void _synthesize(const std::string& key, const frame::Payload& payload,
+                     frame::UiEventQueue& events) {
+        const std::string text = trim(frame::payload_text(payload, "text"));
+        const std::string voice_name = trim(frame::payload_text(payload, "voice_name"));
+        const std::string language_code = trim(frame::payload_text(payload, "language_code"));
+        long long sample_rate = frame::payload_whole_number(payload, "sample_rate").value_or(0);
+        if (sample_rate == 0)
+            sample_rate = 24000;
+        const std::string temp_path = frame::payload_text(payload, "temp_path");
+        const std::optional<std::string> request_id = frame::payload_request_id(payload);
+        std::string purpose = frame::payload_text(payload, "purpose");
+        if (purpose.empty())
+            purpose = "save";
+
+        const char* refusal = key.empty()    ? kMissingKey
+                              : text.empty() ? frame::kEmptyText
+                              : voice_name.empty() || language_code.empty()
+                                  ? "Selecione idioma e voz"
+                              : temp_path.empty() ? frame::kInvalidTempPath
+                                                  : nullptr;
+        if (refusal) {
+            events.put(frame::error_event(request_id, refusal));
+            return;
+        }
+
+        // The whole text, piece after piece at the same rate, becomes one file; any failure
+        // is the request's, and nothing is written.
+        std::vector<std::uint8_t> samples;
+        for (const std::string& piece :
+             split_text(utf8_replace_invalid(text), max_text_bytes, EntityRule::none)) {
+            const QJsonObject answer = _post_json(
+                _url("/v1/text:synthesize", key),
+                google_synthesis_body(piece, language_code, voice_name, sample_rate), key);
+            const std::string audio_text = google_text(answer.value("audioContent"));
+            if (audio_text.empty()) {
+                events.put(frame::error_event(request_id, google_invalid_answer_text));
+                return;
+            }
+            std::vector<std::uint8_t> audio;
+            try {
+                audio = decode_base64_lenient(audio_text);
+            } catch (const Base64Error& e) {
+                throw google_invalid_answer(e.what());
+            }
+            append_google_samples(audio, sample_rate, samples);
+        }
+        create_parent_folders(temp_path);
+        write_wav(temp_path, WavFormat{1, 2, static_cast<int>(sample_rate)}, samples.data(),
+                  samples.size());
+
+        frame::UiEvent event;
+        event.type = purpose == "preview" ? "google_preview" : "saved";
+        event.request_id = request_id;
+        event.ok = true;
+        event.temp_path = temp_path;
+        events.put(std::move(event));
+    }
+
+    QUrl _url(const char* path, const std::string& key) const {
+        QUrl url(QString::fromStdString(_settings.host));
+        url.setPath(QString::fromLatin1(path));
+        // Every byte outside the unreserved set is escaped, so "+", "&", "=" and "%" in a
+        // key cannot change the query's meaning.
+        url.setQuery("key=" + QUrl::toPercentEncoding(QString::fromStdString(key)),
+                     QUrl::StrictMode);
+        return url;
+    }
+
+    QJsonObject _fetch_json(const QUrl& url, const std::string& key) {
+        QNetworkRequest request(url);
+        request.setRawHeader("Accept", "application/json");
+        return parse_google_answer(_exchange(request, "GET", {}, _settings.voices_timeout_ms,
+                                             net::max_text_body_bytes, key));
+    }
+
+    QJsonObject _post_json(const QUrl& url, const std::string& body, const std::string& key) {
+        QNetworkRequest request(url);
+        request.setRawHeader("Content-Type", "application/json; charset=utf-8");
+        return parse_google_answer(_exchange(request, "POST", QByteArray::fromStdString(body),
+                                             _settings.synthesis_timeout_ms,
+                                             net::max_audio_body_bytes, key));
+    }
+
+    // The body of a successful answer; every other outcome as the failure text the window
+    // shows.
+    QByteArray _exchange(const QNetworkRequest& request, const QByteArray& method,
+                         const QByteArray& body, int timeout_ms, qint64 max_body_bytes,
+                         const std::string& key) {
+        net::HttpResponse response;
+        try {
+            response =
+                net::http_exchange(*_network, request, method, body, timeout_ms, max_body_bytes);
+        } catch (const net::HttpTransportError& e) {
+            switch (e.kind()) {
+                case net::HttpTransportError::Kind::unreachable:
+                    throw std::runtime_error(std::string("Falha de rede: ") + e.what());
+                case net::HttpTransportError::Kind::timed_out:
+                    throw std::runtime_error("Tempo esgotado aguardando o Google TTS");
+                case net::HttpTransportError::Kind::too_large:
+                    throw google_invalid_answer(e.what());
+                case net::HttpTransportError::Kind::other:
+                    throw;
+            }
+        }
+        if (response.status < 200 || response.status > 299) {
+            std::string text =
+                trim("HTTP " + std::to_string(response.status) + " " + response.reason);
+            const std::string decoded =
+                utf8_replace_invalid(std::string_view(response.body.data(), response.body.size()));
+            // Masked before it is cut, so that no part of the key survives the cut.
+            if (!decoded.empty())
+                text += " - " + first_characters(mask_key(decoded, key), max_shown_body_characters);
+            throw std::runtime_error(text);
+        }
+        return response.body;
+    }
+
+    GoogleSettings _settings;
+    std::unique_ptr<QNetworkAccessManager> _network;
+};
+
+}  // namespace
+
+GoogleTTSWorker::GoogleTTSWorker(std::shared_ptr<frame::UiEventQueue> ui_events,
+                                 GoogleSettings settings)
+    : frame::Worker(std::move(ui_events), std::make_unique<Handler>(std::move(settings))) {}
+
+}  // namespace vozelim::google

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engines/frame/worker.h"
+
+namespace vozelim::google {
+
+struct GoogleSettings {
+    // scheme://host[:port] of the Text-to-Speech REST service.
+    std::string host = "https://texttospeech.googleapis.com";
+    // Limits on each wait on the connection, not on a call as a whole.
+    int voices_timeout_ms = 30000;
+    int synthesis_timeout_ms = 60000;
+};
+
+// The voices of Google Cloud Text-to-Speech, over its REST API with the user's API key:
+// "voices" gives "google_voices", "synthesize" writes a WAV file at `temp_path`.
+class GoogleTTSWorker : public frame::Worker {
+  public:
+    explicit GoogleTTSWorker(std::shared_ptr<frame::UiEventQueue> ui_events,
+                             GoogleSettings settings = {});
+};
+
+}  // namespace vozelim::google

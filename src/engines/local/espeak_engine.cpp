@@ -1,0 +1,145 @@
+#include "engines/local/espeak_engine.h"
+
+#include <espeak-ng/espeak_ng.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+
+#include "audio/wav_io.h"
+
+namespace vozelim::local {
+namespace {
+
+constexpr int kNormalAmplitude = 100;
+
+std::string status_text(espeak_ng_STATUS status) {
+    char message[512] = {};
+    espeak_ng_GetStatusCodeMessage(status, message, sizeof message);
+    return message;
+}
+
+void check(espeak_ng_STATUS status) {
+    if (status != ENS_OK)
+        throw std::runtime_error(status_text(status));
+}
+
+// eSpeak NG calls back from inside the synthesis call, on the same thread; the event list
+// carries the sample buffer passed as user data.
+int collect_samples(short* samples, int count, espeak_EVENT* events) {
+    if (samples != nullptr && count > 0) {
+        auto* sink = static_cast<std::vector<std::int16_t>*>(events->user_data);
+        sink->insert(sink->end(), samples, samples + count);
+    }
+    return 0;
+}
+
+std::mutex& engine_mutex() {
+    // Never destroyed: a worker thread may still hold it while the process exits.
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+// Starts the library the first time, with engine_mutex() held, and returns its sample rate;
+// later, puts back the defaults an earlier engine may have changed. It is never terminated:
+// its shutdown can deadlock with its own background thread.
+int prepare_library() {
+    static int sample_rate = 0;
+    if (sample_rate > 0) {
+        check(espeak_ng_SetVoiceByName(ESPEAKNG_DEFAULT_VOICE));
+        check(espeak_ng_SetParameter(espeakRATE, espeakRATE_NORMAL, 0));
+        check(espeak_ng_SetParameter(espeakVOLUME, kNormalAmplitude, 0));
+        return sample_rate;
+    }
+    espeak_ng_InitializePath(nullptr);
+    espeak_ng_ERROR_CONTEXT context = nullptr;
+    espeak_ng_STATUS status = espeak_ng_Initialize(&context);
+    espeak_ng_ClearErrorContext(&context);
+    if (status == ENS_OK)
+        status = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr);
+    if (status != ENS_OK)
+        throw std::runtime_error(status_text(status));
+    espeak_SetSynthCallback(collect_samples);
+    sample_rate = espeak_ng_GetSampleRate();
+    return sample_rate;
+}
+
+// The language list is a run of [priority byte][name]\0 entries ending with a zero byte.
+std::vector<LanguageItem> language_names(const char* list) {
+    std::vector<LanguageItem> names;
+    if (list == nullptr)
+        return names;
+    while (*list != 0) {
+        const char* name = list + 1;
+        names.push_back(RawBytes{name});
+        list = name + std::strlen(name) + 1;
+    }
+    return names;
+}
+
+std::optional<std::string> gender_text(unsigned char code) {
+    switch (code) {
+        case ENGENDER_MALE:
+            return "Masculina";
+        case ENGENDER_FEMALE:
+            return "Feminina";
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+EspeakEngine::EspeakEngine() : _exclusive(engine_mutex()), _sample_rate(prepare_library()) {}
+
+std::optional<std::vector<EngineVoice>> EspeakEngine::list_voices() {
+    const espeak_VOICE** list = espeak_ListVoices(nullptr);
+    if (list == nullptr)
+        return std::nullopt;
+    std::vector<EngineVoice> voices;
+    for (; *list != nullptr; ++list) {
+        const espeak_VOICE& voice = **list;
+        // MBROLA voices need separately installed voice data.
+        if (voice.identifier == nullptr || std::strncmp(voice.identifier, "mb/", 3) == 0)
+            continue;
+        EngineVoice info;
+        info.id = voice.identifier;
+        if (voice.name != nullptr)
+            info.name = voice.name;
+        info.gender = gender_text(voice.gender);
+        info.languages = language_names(voice.languages);
+        voices.push_back(std::move(info));
+    }
+    return voices;
+}
+
+void EspeakEngine::set_voice(const std::string& id) {
+    check(espeak_ng_SetVoiceByName(id.c_str()));
+}
+
+void EspeakEngine::set_rate(long long words_per_minute) {
+    const long long rate =
+        std::clamp<long long>(words_per_minute, espeakRATE_MINIMUM, espeakRATE_MAXIMUM);
+    check(espeak_ng_SetParameter(espeakRATE, static_cast<int>(rate), 0));
+}
+
+void EspeakEngine::set_volume(double volume) {
+    const double level = std::isnan(volume) ? 0.0 : std::clamp(volume, 0.0, 1.0);
+    const int amplitude = static_cast<int>(std::lround(level * kNormalAmplitude));
+    check(espeak_ng_SetParameter(espeakVOLUME, amplitude, 0));
+}
+
+void EspeakEngine::synthesize_to_file(const std::string& text, const std::string& path) {
+    std::vector<std::int16_t> samples;
+    check(espeak_ng_Synthesize(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
+                               nullptr, &samples));
+    write_wav_pcm16(path, 1, _sample_rate, std::move(samples));
+}
+
+std::unique_ptr<SpeechEngine> make_speech_engine() {
+    return std::make_unique<EspeakEngine>();
+}
+
+}  // namespace vozelim::local

@@ -1,0 +1,142 @@
+#include "engines/local/tts_worker.h"
+
+#include <stdexcept>
+#include <type_traits>
+
+#include "common/text.h"
+#include "engines/frame/refusals.h"
+
+namespace vozelim::local {
+namespace {
+
+std::string item_text(const LanguageItem& item) {
+    if (const auto* raw = std::get_if<RawBytes>(&item))
+        return utf8_drop_invalid(raw->bytes);
+    return std::get<std::string>(item);
+}
+
+VoiceInfo voice_info(const EngineVoice& voice) {
+    VoiceInfo info;
+    info.id = voice.id;
+    info.name = voice.name.value_or("");
+    if (info.name.empty())
+        info.name = info.id;
+    info.gender = voice.gender.value_or("");
+    if (info.gender.empty())
+        info.gender = _infer_gender(info.name);
+    info.languages = _decode_languages(voice.languages);
+    return info;
+}
+
+class TTSHandler : public frame::CommandHandler {
+  public:
+    explicit TTSHandler(SpeechEngineFactory factory) : _factory(std::move(factory)) {}
+
+    bool start(frame::UiEventQueue& /*events*/) override {
+        _engine = _factory();
+        if (!_engine)
+            throw std::runtime_error("");
+        return true;
+    }
+
+    void handle(const frame::WorkerCommand& command, frame::UiEventQueue& events) override {
+        if (command.cmd == "voices") {
+            events.put(_voices());
+            return;
+        }
+        _apply_properties(command.payload);
+        if (command.cmd == "save") {
+            events.put(_save(command.payload));
+        } else {
+            events.put(frame::unknown_command_event(command.cmd));
+        }
+    }
+
+  private:
+    frame::UiEvent _voices() {
+        std::vector<VoiceInfo> voices;
+        for (const EngineVoice& voice : _engine->list_voices().value_or(std::vector<EngineVoice>{}))
+            voices.push_back(voice_info(voice));
+        frame::UiEvent event;
+        event.type = "voices";
+        event.voices = std::move(voices);
+        return event;
+    }
+
+    void _apply_properties(const frame::Payload& payload) {
+        const std::string voice_id = frame::payload_text(payload, "voice_id");
+        if (!voice_id.empty())
+            _engine->set_voice(voice_id);
+        if (const auto rate = frame::payload_whole_number(payload, "rate"))
+            _engine->set_rate(*rate);
+        if (const auto volume = frame::payload_number(payload, "volume"))
+            _engine->set_volume(*volume);
+    }
+
+    frame::UiEvent _save(const frame::Payload& payload) {
+        frame::UiEvent event;
+        event.type = "saved";
+        event.request_id = frame::payload_request_id(payload);
+        const std::string text = trim(frame::payload_text(payload, "text"));
+        const std::string temp_path = frame::payload_text(payload, "temp_path");
+        if (text.empty()) {
+            event.ok = false;
+            event.error = frame::kEmptyText;
+        } else if (temp_path.empty()) {
+            event.ok = false;
+            event.error = frame::kInvalidTempPath;
+        } else {
+            _engine->synthesize_to_file(text, temp_path);
+            event.ok = true;
+            event.temp_path = temp_path;
+        }
+        return event;
+    }
+
+    SpeechEngineFactory _factory;
+    std::unique_ptr<SpeechEngine> _engine;
+};
+
+}  // namespace
+
+TTSWorker::TTSWorker(std::shared_ptr<frame::UiEventQueue> ui_events, SpeechEngineFactory factory)
+    : frame::Worker(std::move(ui_events), std::make_unique<TTSHandler>(std::move(factory))) {}
+
+std::vector<std::string> _decode_languages(const EngineLanguages& langs) {
+    return std::visit(
+        [](const auto& value) -> std::vector<std::string> {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                return {};
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                if (value.empty())
+                    return {};
+                return {value};
+            } else if constexpr (std::is_same_v<T, RawBytes>) {
+                if (value.bytes.empty())
+                    return {};
+                return {utf8_drop_invalid(value.bytes)};
+            } else {
+                std::vector<std::string> texts;
+                for (const LanguageItem& item : value) {
+                    std::string text = item_text(item);
+                    if (!text.empty())
+                        texts.push_back(std::move(text));
+                }
+                return texts;
+            }
+        },
+        langs);
+}
+
+std::string _infer_gender(const std::string& name) {
+    const std::string lower = ascii_lower(name);
+    const auto has = [&](const char* word) { return lower.find(word) != std::string::npos; };
+    if (has("female") || has("femin"))
+        return "Feminina";
+    if (has("male") || has("mascul"))
+        return "Masculina";
+    return "N/D";
+}
+
+}  // namespace vozelim::local

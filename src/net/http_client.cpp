@@ -1,0 +1,199 @@
+#include "net/http_client.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslError>
+#include <QStringList>
+#include <QUrl>
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "net/network_failure.h"
+
+namespace vozelim::net {
+namespace {
+
+using Error = QNetworkReply::NetworkError;
+using Kind = HttpTransportError::Kind;
+
+// Qt's error strings often quote the whole request URL, query included; an API key may
+// travel there. Everything from the first appearance of the URL on is dropped, and the
+// query is removed wherever else it still shows.
+QString without_url(QString text, const QUrl& url) {
+    const QString scheme = url.scheme() + QStringLiteral("://");
+    const qsizetype at = scheme.size() > 3 ? text.indexOf(scheme, 0, Qt::CaseInsensitive) : -1;
+    if (at >= 0)
+        text.truncate(at);
+    const QString query = url.query(QUrl::FullyEncoded);
+    if (!query.isEmpty()) {
+        text.remove(query);
+        text.remove(url.query(QUrl::FullyDecoded));
+    }
+    return text.trimmed();
+}
+
+bool is_transport_error(Error error) {
+    const int code = static_cast<int>(error);
+    // 1-99: connection layer; 101-199: proxy. Content, protocol and server errors come
+    // with an HTTP status and are answers.
+    return code >= 1 && code < 200;
+}
+
+Kind kind_of(Error error) {
+    switch (error) {
+        case Error::TimeoutError:
+        // We never abort a reply ourselves: a cancel is the transfer time-out.
+        case Error::OperationCanceledError:
+            return Kind::timed_out;
+        case Error::HostNotFoundError:
+        case Error::ConnectionRefusedError:
+        case Error::RemoteHostClosedError:
+        case Error::SslHandshakeFailedError:
+        case Error::TemporaryNetworkFailureError:
+        case Error::NetworkSessionFailedError:
+        case Error::UnknownNetworkError:
+        case Error::ProxyConnectionRefusedError:
+        case Error::ProxyConnectionClosedError:
+        case Error::ProxyNotFoundError:
+        case Error::ProxyTimeoutError:
+            return Kind::unreachable;
+        default:
+            return Kind::other;
+    }
+}
+
+std::optional<Failure> failure_of(Error error) {
+    switch (error) {
+        case Error::HostNotFoundError:
+            return Failure::host_not_found;
+        case Error::ConnectionRefusedError:
+            return Failure::connection_refused;
+        case Error::RemoteHostClosedError:
+            return Failure::connection_closed;
+        case Error::SslHandshakeFailedError:
+            return Failure::tls_failed;
+        case Error::TimeoutError:
+        case Error::OperationCanceledError:
+            return Failure::timed_out;
+        default:
+            return std::nullopt;
+    }
+}
+
+QString describe(Error error, const QString& host, const QStringList& tls_errors,
+                 const QString& qt_text) {
+    if (const auto failure = failure_of(error))
+        return failure_text(*failure, host, tls_errors);
+    const QString code = QString::number(static_cast<int>(error));
+    return qt_text.isEmpty()
+               ? QStringLiteral("erro de rede %1 com %2").arg(code, host)
+               : QStringLiteral("erro de rede %1 com %2: %3").arg(code, host, qt_text);
+}
+
+bool is_success(int status) {
+    return status >= 200 && status <= 299;
+}
+
+QString size_text(qint64 bytes) {
+    constexpr qint64 mib = 1024 * 1024;
+    return bytes % mib == 0 ? QStringLiteral("%1 MiB").arg(bytes / mib)
+                            : QStringLiteral("%1 bytes").arg(bytes);
+}
+
+}  // namespace
+
+QByteArray HttpResponse::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+HttpResponse http_exchange(QNetworkAccessManager& network, QNetworkRequest request,
+                           const QByteArray& method, const QByteArray& body, int timeout_ms,
+                           qint64 max_body_bytes) {
+    request.setTransferTimeout(timeout_ms);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    // Qt decodes only what it advertised itself; a caller's own Accept-Encoding would
+    // bring back compressed bodies that nobody undoes.
+    request.setRawHeader("Accept-Encoding", QByteArray());
+
+    const std::unique_ptr<QNetworkReply> reply(
+        method == "GET" && body.isEmpty() ? network.get(request)
+                                          : network.sendCustomRequest(request, method, body));
+    QStringList tls_errors;
+    QObject::connect(reply.get(), &QNetworkReply::sslErrors,
+                     [&tls_errors](const QList<QSslError>& errors) {
+                         for (const QSslError& e : errors)
+                             tls_errors << e.errorString();
+                     });
+    // The body is taken as it arrives, so that no more than the bound is ever held.
+    QByteArray received;
+    qint64 limit = max_body_bytes;
+    bool too_large = false;
+    const auto over_limit = [&] {
+        too_large = true;
+        reply->abort();
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, [&] {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid() && !is_success(status.toInt()))
+            limit = std::min(max_body_bytes, max_text_body_bytes);
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (declared.isValid() && declared.toLongLong() > limit)
+            over_limit();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, [&] {
+        if (too_large)
+            return;
+        received += reply->read(limit + 1 - received.size());
+        if (received.size() > limit)
+            over_limit();
+    });
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    const QUrl& url = request.url();
+    if (!too_large) {
+        received += reply->read(limit + 1 - received.size());
+        too_large = received.size() > limit;
+    }
+    if (too_large) {
+        throw HttpTransportError(Kind::too_large, QStringLiteral("mais de %1 recebidos de %2")
+                                                      .arg(size_text(limit), url.host())
+                                                      .toStdString());
+    }
+
+    const Error error = reply->error();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && !is_transport_error(error)) {
+        HttpResponse response;
+        response.status = status.toInt();
+        response.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute)
+                              .toByteArray()
+                              .toStdString();
+        response.body = std::move(received);
+        response.headers = reply->rawHeaderPairs();
+        return response;
+    }
+    if (error == Error::NoError) {
+        throw HttpTransportError(
+            Kind::other,
+            QStringLiteral("resposta sem status HTTP de %1").arg(url.host()).toStdString());
+    }
+    const QString description =
+        describe(error, url.host(), tls_errors, without_url(reply->errorString(), url));
+    throw HttpTransportError(kind_of(error), description.toStdString());
+}
+
+}  // namespace vozelim::net

@@ -1,0 +1,608 @@
+#include "engines/edge/edge_tts_worker.h"
+
+#include <gmock/gmock.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "audio/wav_io.h"
+#include "engines/edge/edge_protocol.h"
+#include "support/event_wait.h"
+#include "support/fake_edge_service.h"
+#include "support/full_match.h"
+#include "support/self_signed_tls.h"
+#include "support/temp_dir_env.h"
+
+namespace vozelim::edge {
+namespace {
+
+using test::FakeEdgeService;
+using test::FullyMatches;
+using test::TurnScript;
+using ::testing::HasSubstr;
+
+const char* const kVoice = "pt-BR-FranciscaNeural";
+const char* const kRequestId = "6f1c2b7e-0d4a-4c55-9a0e-2b8f3f1f9e01";
+
+struct WavInfo {
+    WavFormat format;
+    std::size_t frames = 0;
+};
+
+WavInfo read_wav(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QByteArray bytes = file.readAll();
+    const WavView view =
+        parse_wav(reinterpret_cast<const std::uint8_t*>(bytes.constData()), bytes.size());
+    return {view.format, view.data_size / static_cast<std::size_t>(view.format.channels *
+                                                                   view.format.sample_width)};
+}
+
+// The one MP3 tone of the fake lasts 0.5 s at 24000 Hz; decoding adds the encoder's delay
+// and padding.
+void expect_tone_frames(std::size_t frames, int tones) {
+    EXPECT_GE(frames, static_cast<std::size_t>(tones * 11800));
+    EXPECT_LE(frames, static_cast<std::size_t>(tones * 14500));
+}
+
+class EdgeWorkerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Made first, so that the tones live outside the test's temporary folder.
+        test::test_mp3(1);
+        test::test_mp3(2);
+        ASSERT_TRUE(_output.isValid());
+        _temp = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(_temp->isValid());
+        _temp_env = std::make_unique<test::TempDirEnv>(_temp->path());
+        set_edge_clock_correction(0);
+    }
+
+    void TearDown() override {
+        if (_worker)
+            _worker->submit("quit");
+        _temp_env.reset();
+    }
+
+    void start(EdgeWorkerOptions options) {
+        if (_worker)
+            _worker->submit("quit");
+        _worker = std::make_unique<EdgeTTSWorker>(events, std::move(options));
+    }
+
+    void start() {
+        EdgeWorkerOptions options;
+        options.client = service.client_settings();
+        start(std::move(options));
+    }
+
+    frame::UiEvent next() {
+        const std::optional<frame::UiEvent> event = test::next_event(*events);
+        EXPECT_TRUE(event.has_value()) << "no event";
+        return event.value_or(frame::UiEvent{});
+    }
+
+    QString wav_path() const { return _output.filePath("out/nested/result.wav"); }
+
+    void synthesize(const std::string& text, const std::string& rate = "+0%",
+                    const std::string& volume = "+0%") {
+        _worker->submit("synthesize", {{"request_id", kRequestId},
+                                       {"text", text},
+                                       {"voice_id", kVoice},
+                                       {"rate", rate},
+                                       {"volume", volume},
+                                       {"temp_path", wav_path().toStdString()}});
+    }
+
+    QStringList mp3_files_left() const {
+        return QDir(_temp->path()).entryList({"*.mp3"}, QDir::Files);
+    }
+
+    // A failure answered for the request, with nothing left behind.
+    void expect_clean_failure(const frame::UiEvent& event, const std::string& error_part) {
+        EXPECT_EQ(event.type, "error");
+        EXPECT_EQ(event.request_id, kRequestId);
+        EXPECT_THAT(event.error.value_or(""), HasSubstr(error_part));
+        EXPECT_THAT(mp3_files_left(), ::testing::IsEmpty());
+        EXPECT_FALSE(QFile::exists(wav_path()));
+    }
+
+    void expect_saved(const frame::UiEvent& event) {
+        EXPECT_EQ(event.type, "saved") << event.error.value_or("");
+        EXPECT_EQ(event.request_id, kRequestId);
+        EXPECT_EQ(event.ok, true);
+        EXPECT_EQ(event.temp_path, wav_path().toStdString());
+        EXPECT_THAT(mp3_files_left(), ::testing::IsEmpty());
+    }
+
+    FakeEdgeService service;
+    std::shared_ptr<frame::UiEventQueue> events = std::make_shared<frame::UiEventQueue>();
+
+    QTemporaryDir _output;
+
+  private:
+    std::unique_ptr<QTemporaryDir> _temp;
+    std::unique_ptr<test::TempDirEnv> _temp_env;
+    std::unique_ptr<EdgeTTSWorker> _worker;
+
+  protected:
+    EdgeTTSWorker& worker() { return *_worker; }
+};
+
+// The text inside the prosody element of an SSML message.
+std::string ssml_text(const QString& message) {
+    const qsizetype from = message.indexOf('>', message.indexOf("<prosody ")) + 1;
+    return message.mid(from, message.indexOf("</prosody>") - from).toStdString();
+}
+
+TEST_F(EdgeWorkerTest, SpeaksMonoTextIntoAWavAndSendsWhatTheServiceExpects) {
+    start();
+    synthesize("  Olá <mundo> & 'amigos'\x01!  ", " +10% ", "-5%");
+    expect_saved(next());
+    const WavInfo wav = read_wav(wav_path());
+    EXPECT_EQ(wav.format.channels, 1);
+    EXPECT_EQ(wav.format.sample_rate, 24000);
+    EXPECT_EQ(wav.format.sample_width, 2);
+    expect_tone_frames(wav.frames, 1);
+
+    ASSERT_EQ(service.sessions.size(), 1u);
+    const test::RecordedRequest& handshake = service.sessions[0].handshake;
+    EXPECT_EQ(handshake.path, "/consumer/speech/synthesize/readaloud/edge/v1");
+    EXPECT_EQ(handshake.query.queryItemValue("TrustedClientToken"),
+              "6A5AA1D4EAFF4E9FB37E23D68491D6F4");
+    EXPECT_THAT(handshake.query.queryItemValue("ConnectionId").toStdString(),
+                FullyMatches("[0-9a-f]{32}"));
+    const QString token = handshake.query.queryItemValue("Sec-MS-GEC");
+    EXPECT_EQ(token.size(), 81);
+    EXPECT_TRUE(service.token_is_current(token)) << token.toStdString();
+    EXPECT_EQ(handshake.query.queryItemValue("Sec-MS-GEC-Version"), "2-143.0.3650.75");
+    EXPECT_EQ(handshake.header("Origin"), "chrome-extension://jdiccldimpdaibmpdkjnbmckianbfold");
+    EXPECT_EQ(handshake.header("User-Agent"),
+              "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+              "Chrome/143.0.0.0 Safari/537.36 Edg/143.0.0.0");
+    EXPECT_EQ(handshake.header("Pragma"), "no-cache");
+    EXPECT_EQ(handshake.header("Cache-Control"), "no-cache");
+    EXPECT_EQ(handshake.header("Accept-Language"), "en-US,en;q=0.9");
+    EXPECT_THAT(handshake.header("Cookie").toStdString(), FullyMatches("muid=[0-9A-F]{32};"));
+
+    const QStringList& messages = service.sessions[0].messages;
+    ASSERT_EQ(messages.size(), 2);
+    const QString date_pattern =
+        "[A-Z][a-z]{2} [A-Z][a-z]{2} [0-9]{2} [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} GMT\\+0000 "
+        "\\(Coordinated Universal Time\\)";
+    EXPECT_TRUE(QRegularExpression(
+                    "\\AX-Timestamp:" + date_pattern +
+                    "\r\nContent-Type:application/json; charset=utf-8\r\nPath:speech.config\r\n\r\n"
+                    "\\{\"context\":\\{\"synthesis\":\\{\"audio\":\\{\"metadataoptions\":\\{"
+                    "\"sentenceBoundaryEnabled\":\"true\",\"wordBoundaryEnabled\":\"false\"\\},"
+                    "\"outputFormat\":\"audio-24khz-48kbitrate-mono-mp3\"\\}\\}\\}\\}\r\n\\z")
+                    .match(messages[0])
+                    .hasMatch())
+        << messages[0].toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(
+            "\\AX-RequestId:[0-9a-f]{32}\r\nContent-Type:application/ssml\\+xml\r\nX-Timestamp:" +
+            date_pattern + "Z\r\nPath:ssml\r\n\r\n")
+            .match(messages[1])
+            .hasMatch())
+        << messages[1].toStdString();
+    EXPECT_TRUE(messages[1].endsWith(
+        "<speak version='1.0' xmlns='http://www.w3.org/2001/10/synthesis' xml:lang='en-US'>"
+        "<voice name='Microsoft Server Speech Text to Speech Voice (pt-BR, FranciscaNeural)'>"
+        "<prosody pitch='+0Hz' rate='+10%' volume='-5%'>"
+        "Olá &lt;mundo&gt; &amp; &apos;amigos&apos; !</prosody></voice></speak>"))
+        << messages[1].toStdString();
+}
+
+TEST_F(EdgeWorkerTest, StereoAudioKeepsItsChannelsAndEmptyProsodyBecomesZero) {
+    service.default_turn.mp3 = test::test_mp3(2);
+    service.default_turn.frame_bytes = 700;
+    start();
+    synthesize("Bom dia", "", "  ");
+    expect_saved(next());
+    const WavInfo wav = read_wav(wav_path());
+    EXPECT_EQ(wav.format.channels, 2);
+    EXPECT_EQ(wav.format.sample_rate, 24000);
+    expect_tone_frames(wav.frames, 1);
+    ASSERT_EQ(service.sessions.size(), 1u);
+    EXPECT_THAT(service.sessions[0].messages.value(1).toStdString(),
+                HasSubstr("<prosody pitch='+0Hz' rate='+0%' volume='+0%'>Bom dia</prosody>"));
+}
+
+TEST_F(EdgeWorkerTest, LongTextGoesInChunksWhoseAudioFollowsInOrder) {
+    std::string text;
+    while (text.size() < 9000)
+        text += "Frase número " + std::to_string(text.size()) + " com <marcas> & \"aspas\".\n";
+    start();
+    synthesize(text);
+    expect_saved(next());
+
+    const std::string escaped = edge::prepare_text(text);
+    std::string spoken;
+    const std::size_t chunks = edge::split_text(escaped).size();
+    ASSERT_GE(chunks, 3u);
+    ASSERT_EQ(service.sessions.size(), chunks);
+    for (const test::EdgeSession& session : service.sessions) {
+        ASSERT_EQ(session.messages.size(), 2);
+        EXPECT_THAT(session.messages[0].toStdString(), HasSubstr("Path:speech.config"));
+        const std::string chunk = ssml_text(session.messages[1]);
+        EXPECT_LE(chunk.size(), edge::max_chunk_bytes);
+        EXPECT_FALSE(chunk.empty());
+        spoken += chunk + "\n";
+    }
+    EXPECT_EQ(spoken, escaped);  // every cut fell on a newline
+    expect_tone_frames(read_wav(wav_path()).frames, static_cast<int>(chunks));
+}
+
+TEST_F(EdgeWorkerTest, VoiceListKeepsUsableRecordsInServiceOrder) {
+    service.voice_list_body = R"json([
+        {"Name": "Microsoft Server Speech Text to Speech Voice (pt-BR, FranciscaNeural)",
+         "ShortName": "pt-BR-FranciscaNeural", "Gender": "Female", "Locale": "pt-BR",
+         "FriendlyName": "Microsoft Francisca Online (Natural) - Portuguese (Brazil)"},
+        {"ShortName": " en-US-AriaNeural ", "Locale": " en-US ", "Gender": " ",
+         "FriendlyName": " "},
+        {"ShortName": "xx-XX-NoLocaleNeural", "Gender": "Male"},
+        {"ShortName": "", "Locale": "pt-BR"},
+        {"ShortName": "de-DE-KatjaNeural", "Locale": "de-DE", "Gender": null,
+         "FriendlyName": 7},
+        "not a record",
+        {"ShortName": "pt-BR-AntonioNeural", "Locale": "pt-BR", "Gender": "Male"}
+    ])json";
+    start();
+    worker().submit("voices");
+    const frame::UiEvent event = next();
+    ASSERT_EQ(event.type, "edge_voices") << event.error.value_or("");
+    EXPECT_EQ(event.request_id, std::nullopt);
+    const std::vector<EdgeVoiceInfo> expected = {
+        {"pt-BR-FranciscaNeural", "Microsoft Francisca Online (Natural) - Portuguese (Brazil)",
+         "Female", "pt-BR"},
+        {"en-US-AriaNeural", "en-US-AriaNeural", "N/D", "en-US"},
+        {"de-DE-KatjaNeural", "7", "N/D", "de-DE"},
+        {"pt-BR-AntonioNeural", "pt-BR-AntonioNeural", "Male", "pt-BR"},
+    };
+    EXPECT_EQ(std::get<std::vector<EdgeVoiceInfo>>(event.voices.value()), expected);
+
+    ASSERT_EQ(service.voice_list_requests.size(), 1u);
+    const test::RecordedRequest& request = service.voice_list_requests[0];
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.query.queryItemValue("trustedclienttoken"),
+              "6A5AA1D4EAFF4E9FB37E23D68491D6F4");
+    EXPECT_TRUE(service.token_is_current(request.query.queryItemValue("Sec-MS-GEC")));
+    EXPECT_EQ(request.query.queryItemValue("Sec-MS-GEC-Version"), "2-143.0.3650.75");
+    EXPECT_THAT(request.header("User-Agent").toStdString(), HasSubstr("Edg/143.0.0.0"));
+    EXPECT_EQ(request.header("Sec-CH-UA"),
+              "\" Not;A Brand\";v=\"99\", \"Microsoft Edge\";v=\"143\", \"Chromium\";v=\"143\"");
+    EXPECT_EQ(request.header("Sec-Fetch-Mode"), "cors");
+    EXPECT_THAT(request.header("Cookie").toStdString(), FullyMatches("muid=[0-9A-F]{32};"));
+}
+
+TEST_F(EdgeWorkerTest, VoiceListAnswersThatAreNotListsOfVoices) {
+    struct Case {
+        int status;
+        QByteArray body;
+        const char* error;  // empty: an empty list
+    };
+    const Case cases[] = {
+        {200, "null", ""},
+        {200, "", ""},
+        {200, "{\"voices\": []}", "não é uma lista JSON"},
+        {200, "[{", "não é uma lista JSON"},
+        {500, "oops", "Serviço Edge recusou o pedido (HTTP 500 Internal Server Error)"},
+    };
+    start();
+    for (const Case& c : cases) {
+        service.voice_list_status = c.status;
+        service.voice_list_body = c.body;
+        worker().submit("voices");
+        const frame::UiEvent event = next();
+        EXPECT_EQ(event.request_id, std::nullopt);
+        if (std::string(c.error).empty()) {
+            ASSERT_EQ(event.type, "edge_voices") << c.body.toStdString();
+            EXPECT_TRUE(std::get<std::vector<EdgeVoiceInfo>>(event.voices.value()).empty());
+        } else {
+            EXPECT_EQ(event.type, "error");
+            EXPECT_THAT(event.error.value_or(""), HasSubstr(c.error)) << c.body.toStdString();
+        }
+    }
+}
+
+TEST_F(EdgeWorkerTest, VoiceListRefusedForClockSkewIsRetriedOnceWithTheServersTime) {
+    service.clock_offset = 2 * 3600 + 17;
+    service.voice_list_body = R"([{"ShortName": "pt-BR-FranciscaNeural", "Locale": "pt-BR"}])";
+    start();
+    worker().submit("voices");
+    const frame::UiEvent event = next();
+    EXPECT_EQ(event.type, "edge_voices") << event.error.value_or("");
+    EXPECT_EQ(service.voice_list_requests.size(), 2u);
+    EXPECT_NEAR(edge_clock_correction(), service.clock_offset, 2);
+
+    service.refuse_all = true;
+    worker().submit("voices");
+    const frame::UiEvent refused = next();
+    EXPECT_EQ(refused.type, "error");
+    EXPECT_THAT(refused.error.value_or(""), HasSubstr("HTTP 403"));
+    EXPECT_EQ(service.voice_list_requests.size(), 4u);  // one retry, then the failure
+}
+
+TEST_F(EdgeWorkerTest, HandshakeRefusedForClockSkewIsRetriedWithTheServersTime) {
+    service.clock_offset = -(3 * 3600 + 41);
+    start();
+    synthesize("Olá");
+    expect_saved(next());
+    EXPECT_NEAR(edge_clock_correction(), service.clock_offset, 2);
+    ASSERT_EQ(service.sessions.size(), 1u);
+    EXPECT_TRUE(
+        service.token_is_current(service.sessions[0].handshake.query.queryItemValue("Sec-MS-GEC")));
+    // The refused handshake, the same request again by hand for the service's Date (Qt
+    // keeps a refusal's headers to itself), the accepted one.
+    EXPECT_EQ(service.handshakes.size(), 3u);
+}
+
+TEST_F(EdgeWorkerTest, AServerClockMoreThanADayOffIsNotLearned) {
+    // A day and a bit, and a year (about 31000) whose ticks would not fit 64 bits.
+    for (const long long offset : {24LL * 3600 + 60, -(24LL * 3600 + 60), 920'000'000'000LL}) {
+        service.clock_offset = offset;
+        start();
+        worker().submit("voices");
+        const frame::UiEvent refused = next();
+        EXPECT_EQ(refused.type, "error") << offset;
+        EXPECT_THAT(refused.error.value_or(""), HasSubstr("HTTP 403")) << offset;
+        EXPECT_EQ(service.voice_list_requests.size(), 1u) << offset;
+
+        synthesize("Olá");
+        expect_clean_failure(next(), "Serviço Edge recusou o pedido (HTTP 403 Forbidden)");
+        EXPECT_EQ(service.handshakes.size(), 2u) << offset;  // the refusal, read again by hand
+        EXPECT_EQ(edge_clock_correction(), 0) << offset;
+        service.voice_list_requests.clear();
+        service.handshakes.clear();
+    }
+    // Within a day it is.
+    service.clock_offset = 24 * 3600 - 60;
+    start();
+    synthesize("Olá");
+    expect_saved(next());
+    EXPECT_NEAR(edge_clock_correction(), service.clock_offset, 2);
+}
+
+TEST_F(EdgeWorkerTest, AHandshakeRefusalThatDoesNotRepeatIsRetriedOnce) {
+    service.refuse_handshakes = 1;
+    start();
+    synthesize("Olá");
+    expect_saved(next());
+    EXPECT_EQ(edge_clock_correction(), 0);
+    ASSERT_FALSE(service.sessions.empty());
+    EXPECT_EQ(service.sessions.back().messages.size(), 2);
+}
+
+TEST_F(EdgeWorkerTest, HandshakeRefusedTwiceFails) {
+    service.refuse_all = true;
+    start();
+    synthesize("Olá");
+    expect_clean_failure(next(), "Serviço Edge recusou o pedido (HTTP 403 Forbidden)");
+    EXPECT_TRUE(service.sessions.empty());
+    EXPECT_EQ(service.handshakes.size(), 4u);  // each refusal read again by hand; one retry
+}
+
+TEST_F(EdgeWorkerTest, BrokenTurnsFailAndLeaveNothingBehind) {
+    struct Case {
+        TurnScript::Reply reply;
+        QByteArray mp3;
+        const char* error;
+    };
+    const Case cases[] = {
+        {TurnScript::Reply::drop_midway,
+         {},
+         "A conexão com o serviço Edge foi encerrada antes do fim do áudio"},
+        {TurnScript::Reply::close_midway, {}, "antes do fim do áudio (Service overloaded)"},
+        {TurnScript::Reply::no_audio,
+         {},
+         "O serviço Edge não enviou áudio: a voz ou o texto foram recusados"},
+        {TurnScript::Reply::lying_header, {}, "cabeçalho maior que o quadro"},
+        {TurnScript::Reply::audio, QByteArray(6000, 'x') + "not an mp3", "MP3"},
+        // A message larger than any the service sends is not taken.
+        {TurnScript::Reply::audio, QByteArray(2 * 1024 * 1024, 'x'), "antes do fim do áudio"},
+    };
+    start();
+    for (const Case& c : cases) {
+        TurnScript script;
+        script.reply = c.reply;
+        script.mp3 = c.mp3;
+        script.frame_bytes = std::max<int>(script.frame_bytes, static_cast<int>(c.mp3.size()));
+        service.turns.push_back(script);
+        synthesize("Olá");
+        expect_clean_failure(next(), c.error);
+    }
+    // The worker goes on after each failure.
+    synthesize("Olá");
+    expect_saved(next());
+}
+
+TEST_F(EdgeWorkerTest, ASilentServiceTimesOut) {
+    service.default_turn.reply = TurnScript::Reply::silent;
+    EdgeWorkerOptions options;
+    options.client = service.client_settings();
+    options.client.receive_timeout_ms = 300;
+    start(std::move(options));
+    synthesize("Olá");
+    expect_clean_failure(next(), "Tempo esgotado aguardando o áudio do serviço Edge");
+}
+
+TEST_F(EdgeWorkerTest, AServiceThatCannotBeReachedIsReported) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 closed_port = closed.serverPort();
+    closed.close();
+    EdgeWorkerOptions options;
+    options.client = service.client_settings();
+    options.client.websocket_base = "ws://127.0.0.1:" + std::to_string(closed_port);
+    options.client.voice_list_base = "http://127.0.0.1:" + std::to_string(closed_port);
+    start(std::move(options));
+    synthesize("Olá");
+    expect_clean_failure(next(), "Serviço Edge inacessível: conexão recusada por 127.0.0.1");
+    worker().submit("voices");
+    const frame::UiEvent event = next();
+    EXPECT_EQ(event.type, "error");
+    EXPECT_THAT(event.error.value_or(""), HasSubstr("Serviço Edge inacessível"));
+}
+
+// The real service is reached over TLS, with the system's certificates.
+class EdgeWorkerTlsTest : public EdgeWorkerTest {
+  protected:
+    void SetUp() override {
+        EdgeWorkerTest::SetUp();
+        ASSERT_TRUE(QSslSocket::supportsSsl());
+        _tls = test::self_signed_tls();
+        secure = std::make_unique<FakeEdgeService>(_tls);
+    }
+
+    void TearDown() override {
+        QSslConfiguration::setDefaultConfiguration(_saved);
+        EdgeWorkerTest::TearDown();
+    }
+
+    void trust_the_service() {
+        QSslConfiguration trusting = _saved;
+        trusting.addCaCertificates(_tls.localCertificateChain());
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+
+    void start_secure() {
+        EdgeWorkerOptions options;
+        options.client = secure->client_settings();
+        start(std::move(options));
+    }
+
+    std::unique_ptr<FakeEdgeService> secure;
+
+  private:
+    QSslConfiguration _tls;
+    const QSslConfiguration _saved = QSslConfiguration::defaultConfiguration();
+};
+
+TEST_F(EdgeWorkerTlsTest, SpeaksAndListsOverTlsWithATrustedCertificate) {
+    trust_the_service();
+    secure->clock_offset = 900;  // the refusal is read again over TLS too
+    secure->voice_list_body = R"([{"ShortName": "pt-BR-FranciscaNeural", "Locale": "pt-BR"}])";
+    start_secure();
+    synthesize("Olá");
+    expect_saved(next());
+    EXPECT_NEAR(edge_clock_correction(), 900, 2);
+    EXPECT_EQ(secure->handshakes.size(), 3u);
+    EXPECT_EQ(secure->handshakes[0].header("Host"),
+              "127.0.0.1:" + QByteArray::number(secure->port()));
+
+    worker().submit("voices");
+    const frame::UiEvent voices = next();
+    ASSERT_EQ(voices.type, "edge_voices") << voices.error.value_or("");
+    EXPECT_EQ(std::get<std::vector<EdgeVoiceInfo>>(voices.voices.value()).size(), 1u);
+}
+
+TEST_F(EdgeWorkerTlsTest, AnUntrustedCertificateIsReported) {
+    start_secure();
+    synthesize("Olá");
+    expect_clean_failure(next(), "Serviço Edge inacessível: falha de TLS com 127.0.0.1");
+    worker().submit("voices");
+    const frame::UiEvent voices = next();
+    EXPECT_EQ(voices.type, "error");
+    EXPECT_THAT(voices.error.value_or(""), HasSubstr("Serviço Edge inacessível: falha de TLS"));
+    EXPECT_TRUE(secure->sessions.empty());
+}
+
+TEST_F(EdgeWorkerTest, RequestsWithoutTextVoiceOrPathAreRefusedInOrder) {
+    struct Case {
+        const char* text;
+        const char* voice;
+        const char* temp_path;
+        const char* error;
+    };
+    const Case cases[] = {
+        {" \u00a0 ", "", "", "Texto vazio"},
+        {"Olá", "  ", "", "Selecione a voz online"},
+        {"Olá", kVoice, " ", "Caminho temporário inválido"},
+    };
+    start();
+    for (const Case& c : cases) {
+        worker().submit("synthesize", {{"request_id", kRequestId},
+                                       {"text", c.text},
+                                       {"voice_id", c.voice},
+                                       {"temp_path", c.temp_path}});
+        const frame::UiEvent event = next();
+        EXPECT_EQ(event.type, "error");
+        EXPECT_EQ(event.request_id, kRequestId);
+        EXPECT_EQ(event.error, c.error);
+    }
+    worker().submit("speak", {{"request_id", kRequestId}});
+    const frame::UiEvent unknown = next();
+    EXPECT_EQ(unknown.type, "error");
+    EXPECT_EQ(unknown.request_id, kRequestId);
+    EXPECT_EQ(unknown.error, "Comando inválido: speak");
+    EXPECT_TRUE(service.handshakes.empty());
+    EXPECT_THAT(mp3_files_left(), ::testing::IsEmpty());
+}
+
+TEST_F(EdgeWorkerTest, AnUnusableTemporaryFolderIsRefusedBeforeTheService) {
+    start();
+    qputenv("TMPDIR", QFile::encodeName(_output.filePath("no/such/folder")));
+    synthesize("Olá");
+    const frame::UiEvent event = next();
+    EXPECT_EQ(event.type, "error");
+    EXPECT_EQ(event.request_id, kRequestId);
+    EXPECT_EQ(event.error,
+              "Não foi possível criar o arquivo MP3 temporário: pasta temporária indisponível");
+    EXPECT_TRUE(QDir::root().entryList({"vozelim-edge-*.mp3"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(service.handshakes.empty());
+    EXPECT_FALSE(QFile::exists(wav_path()));
+}
+
+TEST_F(EdgeWorkerTest, MissingDecoderFailsAfterTheServiceAnswered) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"  biblioteca não carregada \n", "Dependência ausente: mpg123 (biblioteca não carregada)"},
+        {" ", "Dependência ausente: mpg123"},
+    };
+    for (const auto& [failure, error] : cases) {
+        EdgeWorkerOptions options;
+        options.client = service.client_settings();
+        options.mp3_decoder_failure = failure;
+        start(std::move(options));
+        synthesize("Olá");
+        const frame::UiEvent event = next();
+        expect_clean_failure(event, error);
+        EXPECT_EQ(event.error, error);
+    }
+    EXPECT_EQ(service.sessions.size(), 2u);
+}
+
+TEST_F(EdgeWorkerTest, UnavailableClientAnswersOnlyVoicesAndSynthesize) {
+    EdgeWorkerOptions options;
+    options.client = service.client_settings();
+    options.client_unavailable = "sem suporte a TLS";
+    start(std::move(options));
+    worker().submit("voices");
+    worker().submit("speak", {{"request_id", kRequestId}});
+    synthesize("Olá");
+    const frame::UiEvent voices = next();
+    EXPECT_EQ(voices.type, "error");
+    EXPECT_EQ(voices.request_id, std::nullopt);
+    EXPECT_EQ(voices.error, "Mecanismo Edge indisponível: sem suporte a TLS");
+    const frame::UiEvent synthesis = next();
+    EXPECT_EQ(synthesis.type, "error");
+    EXPECT_EQ(synthesis.request_id, kRequestId);
+    EXPECT_EQ(synthesis.error, voices.error);
+
+    worker().submit("quit");
+    worker().submit("voices");
+    EXPECT_EQ(test::next_event(*events, 300), std::nullopt);
+    EXPECT_TRUE(service.handshakes.empty());
+    EXPECT_TRUE(service.voice_list_requests.empty());
+}
+
+}  // namespace
+}  // namespace vozelim::edge
