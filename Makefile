@@ -14,7 +14,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 BUILD_PACKAGES := build-essential cmake ninja-build pkg-config \
 	qt6-base-dev qt6-websockets-dev qt6-multimedia-dev libgl-dev \
-	libespeak-ng-dev espeak-ng-data libmpg123-dev
+	libespeak-ng-dev espeak-ng-data libmpg123-dev libsoxr-dev
 RUNTIME_PACKAGES := fonts-noto-color-emoji qt6-qpa-plugins
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev \
 	sox lame openssl espeak-ng g++-mingw-w64-x86-64-posix clang-format git \
@@ -25,8 +25,9 @@ ICON_DIR := data/icons/hicolor
 ICON_NAME := io.github.vozelim.vozelim
 
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine64 wine qt6-base-dev zip unzip xvfb x11-utils \
-	sox lame openssl
-# The cross toolchain (Qt, GoogleTest and libmpg123 built for Windows), beside the checkout.
+	sox lame openssl libsoxr0
+# The cross toolchain (Qt, GoogleTest, libmpg123 and libsoxr built for Windows), beside the
+# checkout.
 VOZELIM_WINDOWS_TOOLCHAIN ?= $(abspath $(CURDIR)/../shared/toolchains/windows-x64-qt6.4.2-mingw.tar.xz)
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

@@ -1,22 +1,25 @@
 #include "audio/wav_convert.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "audio/band_limited_resampler.h"
 #include "audio/pcm16_interpolator.h"
+#include "audio/radio_filter.h"
 #include "audio/wav_io.h"
 #include "audio/wav_reader.h"
 
 namespace vozelim {
 namespace {
 
-constexpr int kNormalisedPeak = 32111;  // 98 % of 32767, whole part
 // Input is read in blocks of this size, so that memory stays flat however long the file is.
 constexpr std::size_t kBlockBytes = 256 * 1024;
 constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFu - 36;
@@ -173,29 +176,31 @@ void resample(WavReader& reader, std::uint64_t source_rate, std::uint64_t target
     out.data.resize(static_cast<std::size_t>(m));
 }
 
-using Resampler = void (*)(WavReader&, std::uint64_t, std::uint64_t, MonoSamples&);
-
-template <int Width>
-Resampler resampler_for_channels(int channels) {
-    return channels == 1 ? resample<Width, 1> : resample<Width, 2>;
-}
-
-Resampler resampler_for(const WavFormat& format) {
+// Calls `f(width, channels)` with the source's sample width and channel count as
+// std::integral_constant values, so that each layout gets a loop of its own.
+template <typename F>
+void with_frame_layout(const WavFormat& format, F&& f) {
+    const auto channels = [&](auto width) {
+        if (format.channels == 1) {
+            f(width, std::integral_constant<int, 1>{});
+        } else {
+            f(width, std::integral_constant<int, 2>{});
+        }
+    };
     switch (format.sample_width) {
         case 1:
-            return resampler_for_channels<1>(format.channels);
+            return channels(std::integral_constant<int, 1>{});
         case 2:
-            return resampler_for_channels<2>(format.channels);
+            return channels(std::integral_constant<int, 2>{});
         case 3:
-            return resampler_for_channels<3>(format.channels);
+            return channels(std::integral_constant<int, 3>{});
         default:
-            return resampler_for_channels<4>(format.channels);
+            return channels(std::integral_constant<int, 4>{});
     }
 }
 
-// Reads, widens, mixes and resamples the whole source. The source is closed again before
-// anything is written.
-MonoSamples read_as_mono(const std::string& source_path, int target_rate) {
+// Opens the source and refuses what the conversion cannot take.
+WavReader open_source(const std::string& source_path) {
     WavReader reader(source_path);
     const WavFormat& format = reader.format();
     if (format.channels > 2) {
@@ -207,37 +212,126 @@ MonoSamples read_as_mono(const std::string& source_path, int target_rate) {
                        std::to_string(kMinSourceRate) + " a " + std::to_string(kMaxSourceRate) +
                        " Hz)");
     }
+    return reader;
+}
+
+void check_length(std::uint64_t samples) {
+    if (samples > kMaxDataBytes / 2) {
+        throw WavError("Áudio grande demais para um arquivo WAV");
+    }
+}
+
+// Reads, widens, mixes and resamples the whole source by linear interpolation. The source
+// is closed again before anything is written.
+MonoSamples read_linear(const std::string& source_path, int target_rate) {
+    WavReader reader = open_source(source_path);
+    const WavFormat& format = reader.format();
     const std::uint64_t frames = reader.frame_count();
     const std::uint64_t out_count =
         frames == 0
             ? 0
             : (frames - 1) * std::uint64_t(target_rate) / std::uint64_t(format.sample_rate) + 1;
-    if (out_count > kMaxDataBytes / 2) {
-        throw WavError("Áudio grande demais para um arquivo WAV");
-    }
+    check_length(out_count);
     // Only the output is held whole: it must be complete before its peak is known.
     MonoSamples samples;
     samples.data.resize(static_cast<std::size_t>(out_count));
-    resampler_for(format)(reader, std::uint64_t(format.sample_rate), std::uint64_t(target_rate),
-                          samples);
+    with_frame_layout(format, [&](auto width, auto channels) {
+        resample<decltype(width)::value, decltype(channels)::value>(
+            reader, std::uint64_t(format.sample_rate), std::uint64_t(target_rate), samples);
+    });
     return samples;
 }
 
-void normalise(MonoSamples& samples) {
+// Widens and mixes `count` frames into one float sample each.
+template <int Width, int Channels>
+void mix_to_float(const std::uint8_t* frames, std::size_t count, float* out) {
+    constexpr float kMix = Channels == 2 ? 0.5f : 1.0f;
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = static_cast<float>(channel_sum<Width, Channels>(frames)) * kMix;
+        frames += Width * Channels;
+    }
+}
+
+template <int Width, int Channels>
+std::vector<float> read_band_limited(WavReader& reader, int target_rate) {
+    constexpr std::size_t kFrameSize = Width * Channels;
+    const std::size_t block_frames = kBlockBytes / kFrameSize;
+    std::vector<std::uint8_t> block(block_frames * kFrameSize);
+    const int source_rate = reader.format().sample_rate;
+    if (source_rate == target_rate) {
+        std::vector<float> out(static_cast<std::size_t>(reader.frame_count()));
+        std::size_t done = 0;
+        while (const std::size_t frames = reader.read_frames(block.data(), block_frames)) {
+            mix_to_float<Width, Channels>(block.data(), frames, out.data() + done);
+            done += frames;
+        }
+        out.resize(done);
+        return out;
+    }
+    BandLimitedResampler resampler(source_rate, target_rate, reader.frame_count());
+    std::vector<float> mixed(block_frames);
+    while (const std::size_t frames = reader.read_frames(block.data(), block_frames)) {
+        mix_to_float<Width, Channels>(block.data(), frames, mixed.data());
+        resampler.push(mixed.data(), frames);
+    }
+    return resampler.finish();
+}
+
+// Reads, widens and mixes the whole source and resamples it band-limited, in floating point
+// so that nothing is rounded or clipped before normalisation. Equal rates are not
+// resampled at all.
+std::vector<float> read_band_limited(const std::string& source_path, int target_rate) {
+    WavReader reader = open_source(source_path);
+    check_length(resampled_length(reader.frame_count(), reader.format().sample_rate, target_rate));
+    std::vector<float> out;
+    with_frame_layout(reader.format(), [&](auto width, auto channels) {
+        out = read_band_limited<decltype(width)::value, decltype(channels)::value>(reader,
+                                                                                   target_rate);
+    });
+    return out;
+}
+
+void normalise(MonoSamples& samples, int target_peak) {
     const int peak = samples.peak;
     if (peak == 0) {
         return;
     }
-    // factor = 32111 / peak as a fraction of 16 bits. Since |sample| <= peak, every product
-    // stays below 32111 × 2^16 + peak / 2 and fits 32 bits; the results are within rounding of
-    // the exact ones, and a sample at the peak always lands on ±32111.
-    const std::int32_t factor = ((kNormalisedPeak << 16) + peak / 2) / peak;
+    // factor = target_peak / peak as a fraction of 16 bits. Since |sample| <= peak, every
+    // product stays below 32767 × 2^16 + peak / 2 and fits 32 bits; the results are within
+    // rounding of the exact ones, and a sample at the peak always lands on ±target_peak.
+    const std::int32_t factor = ((target_peak << 16) + peak / 2) / peak;
     for (std::int16_t& sample : samples.data) {
         sample = static_cast<std::int16_t>((sample * factor + (1 << 15)) >> 16);
     }
 }
 
+// Rounds to 16-bit samples (halves up, as the linear path does), scaled first so that the
+// peak lands on `target_peak` when one is given; the signal is freed on the way.
+std::vector<std::int16_t> to_pcm16(std::vector<float> signal, std::optional<int> target_peak) {
+    double factor = 1;
+    if (target_peak) {
+        float peak = 0;
+        for (const float sample : signal) {
+            peak = std::max(peak, std::fabs(sample));
+        }
+        if (peak > 0) {
+            factor = *target_peak / static_cast<double>(peak);
+        }
+    }
+    std::vector<std::int16_t> out(signal.size());
+    for (std::size_t i = 0; i < signal.size(); ++i) {
+        // Shifted to be positive, so that truncation is the floor.
+        const double shifted = std::clamp(signal[i] * factor + 32768.5, 0.0, 65535.0);
+        out[i] = static_cast<std::int16_t>(static_cast<int>(shifted) - 32768);
+    }
+    return out;
+}
+
 }  // namespace
+
+int peak_for_level(double dbfs) {
+    return static_cast<int>(std::lround(32767 * std::pow(10.0, dbfs / 20)));
+}
 
 void convert_wav_pcm16_mono(std::string source_path, std::string dest_path, int target_rate,
                             bool normalize) {
@@ -247,16 +341,46 @@ void convert_wav_pcm16_mono(std::string source_path, std::string dest_path, int 
 
 void convert_wav_pcm16_mono(std::string source_path, std::string dest_path, int target_rate,
                             bool normalize, const ClipEdits& edits) {
+    ConversionOptions options;
+    options.normalize = normalize;
+    options.edits = edits;
+    convert_wav_pcm16_mono(std::move(source_path), std::move(dest_path), target_rate, options);
+}
+
+void convert_wav_pcm16_mono(std::string source_path, std::string dest_path, int target_rate,
+                            const ConversionOptions& options) {
     if (target_rate <= 0 || target_rate > kMaxTargetRate) {
         throw WavError("Taxa de amostragem inválida: " + std::to_string(target_rate));
     }
-    MonoSamples samples = read_as_mono(source_path, target_rate);
-    if (normalize) {
-        normalise(samples);
+    if (options.normalized_peak < 1 || options.normalized_peak > 32767) {
+        throw WavError("Pico de normalização inválido: " + std::to_string(options.normalized_peak));
     }
-    apply_clip_edits(samples.data, target_rate, edits);
+    std::vector<std::int16_t> samples;
+    if (options.method == ResampleMethod::Linear && !options.radio_filter) {
+        // Whole-number arithmetic from end to end.
+        MonoSamples mono = read_linear(source_path, target_rate);
+        if (options.normalize) {
+            normalise(mono, options.normalized_peak);
+        }
+        samples = std::move(mono.data);
+    } else {
+        std::vector<float> signal;
+        if (options.method == ResampleMethod::HighQuality) {
+            signal = read_band_limited(source_path, target_rate);
+        } else {
+            const std::vector<std::int16_t> linear = read_linear(source_path, target_rate).data;
+            signal.assign(linear.begin(), linear.end());
+        }
+        if (options.radio_filter) {
+            apply_radio_filter(signal, target_rate);
+        }
+        samples = to_pcm16(std::move(signal), options.normalize
+                                                  ? std::optional<int>(options.normalized_peak)
+                                                  : std::nullopt);
+    }
+    apply_clip_edits(samples, target_rate, options.edits);
     create_parent_folders(dest_path);
-    write_wav_pcm16(dest_path, 1, target_rate, std::move(samples.data));
+    write_wav_pcm16(dest_path, 1, target_rate, std::move(samples));
 }
 
 }  // namespace vozelim

@@ -1,0 +1,270 @@
+// The conversion's high-quality method and the choices beside it: the level normalisation
+// aims at, and the order of the steps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "audio/temp_folder.h"
+#include "audio/tones.h"
+#include "audio/wav_convert.h"
+#include "support/wav_builder.h"
+
+namespace vozelim {
+namespace {
+
+using test::Bytes;
+
+ConversionOptions high_quality(bool normalize = false) {
+    ConversionOptions options;
+    options.method = ResampleMethod::HighQuality;
+    options.normalize = normalize;
+    return options;
+}
+
+// Converts `source` and returns the output file, whose header must be the plain 44 bytes.
+Bytes convert(const Bytes& source, int target_rate, const ConversionOptions& options) {
+    test::TempFolder folder;
+    test::write_bytes(folder.file("in.wav"), source);
+    convert_wav_pcm16_mono(folder.file("in.wav"), folder.file("out.wav"), target_rate, options);
+    const Bytes out = test::read_bytes(folder.file("out.wav"));
+    EXPECT_GE(out.size(), 44u);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + std::min<std::size_t>(44, out.size())),
+              test::mono16_header(target_rate, static_cast<std::uint32_t>(out.size() - 44)));
+    return out;
+}
+
+double peak_of(const std::vector<double>& samples) {
+    double peak = 0;
+    for (const double s : samples) {
+        peak = std::max(peak, std::abs(s));
+    }
+    return peak;
+}
+
+struct AliasCase {
+    int source_rate;
+    int target_rate;
+    double hz;  // above the target's Nyquist frequency, not folding onto 1 kHz
+};
+
+void PrintTo(const AliasCase& c, std::ostream* os) {
+    *os << c.source_rate << " to " << c.target_rate << ", " << c.hz << " Hz";
+}
+
+class AliasRejection : public testing::TestWithParam<AliasCase> {};
+
+// A 1 kHz tone with one above the new Nyquist frequency, both at half of full scale,
+// measured over a whole second in the middle of the output.
+TEST_P(AliasRejection, ToneAboveTheNewNyquistFrequencyIsGoneAndOneKilohertzKept) {
+    const AliasCase& c = GetParam();
+    constexpr double kLevel = 15000;
+    const auto frames = static_cast<std::size_t>(c.source_rate * 1.2);
+    const Bytes source = test::tone_wav(
+        c.source_rate, test::tone_values(c.source_rate, frames, {{1000, kLevel}, {c.hz, kLevel}}));
+    const std::vector<double> out =
+        test::samples_of(convert(source, c.target_rate, high_quality()));
+    const auto start = static_cast<std::size_t>(c.target_rate / 10);
+    const auto second = static_cast<std::size_t>(c.target_rate);
+    ASSERT_GE(out.size(), start + second);
+
+    const double alias = test::folded(c.hz, c.target_rate);
+    EXPECT_LE(test::decibels(test::amplitude_at(out, c.target_rate, alias, start, second) / kLevel),
+              -80);
+    EXPECT_NEAR(
+        test::decibels(test::amplitude_at(out, c.target_rate, 1000, start, second) / kLevel), 0,
+        0.1);
+}
+
+// clang-format off
+const AliasCase kAliasCases[] = {
+    {24000, 8000, 4100}, {24000, 8000, 5000}, {24000, 8000, 7500}, {24000, 8000, 11900},
+    {22050, 8000, 4100}, {22050, 8000, 5000}, {22050, 8000, 8500}, {22050, 8000, 11000},
+    {24000, 16000, 8100}, {24000, 16000, 9000}, {24000, 16000, 11900},
+    {22050, 16000, 8100}, {22050, 16000, 10000}, {22050, 16000, 11000},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Pairs, AliasRejection, testing::ValuesIn(kAliasCases));
+
+// What the measurement above would see without the filter: linear interpolation folds a
+// 5 kHz tone at 24000 Hz into 3 kHz at 8000 Hz at its full level.
+TEST(LinearMethod, FoldsToneAboveTheNewNyquistFrequencyBack) {
+    const Bytes source = test::tone_wav(24000, test::tone_values(24000, 28800, {{5000, 15000}}));
+    const std::vector<double> out = test::samples_of(convert(source, 8000, ConversionOptions{}));
+    EXPECT_NEAR(test::decibels(test::amplitude_at(out, 8000, 3000, 800, 8000) / 15000), 0, 0.1);
+}
+
+struct LengthCase {
+    int source_rate;
+    int target_rate;
+    int width;
+    int channels;
+    std::size_t frames_in;
+    std::size_t frames_out;  // round(frames_in × target / source)
+};
+
+TEST(HighQuality, KeepsTheDurationWithTheFormatsItReads) {
+    // clang-format off
+    const LengthCase cases[] = {
+        {24000, 8000,  2, 1, 24001,  8000},
+        {22050, 8000,  2, 2, 22051,  8000},
+        {22050, 16000, 1, 1, 1001,   726},
+        {24000, 16000, 3, 2, 30000,  20000},
+        {44100, 8000,  4, 2, 300000, 54422},
+        {8000,  22050, 2, 1, 7999,   22047},
+        {11025, 16000, 2, 1, 3,      4},
+        {44100, 8000,  2, 2, 3,      1},
+        {44100, 8000,  2, 2, 2,      0},
+        {44100, 8000,  2, 1, 0,      0},
+    };
+    // clang-format on
+    for (const LengthCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.source_rate) + " to " + std::to_string(c.target_rate) + ", " +
+                     std::to_string(c.frames_in) + " frames");
+        Bytes data;
+        for (std::size_t i = 0; i < c.frames_in * c.channels; ++i) {
+            test::append_sample(data, static_cast<int>(i % 50) * 256 - 6400, c.width);
+        }
+        const Bytes out = convert(test::pcm_wav(c.channels, c.width, c.source_rate, data),
+                                  c.target_rate, high_quality(true));
+        EXPECT_EQ(out.size(), 44 + 2 * c.frames_out);
+    }
+}
+
+// The filter's delay is taken out: a click comes out where it went in.
+TEST(HighQuality, ClickStaysInPlace) {
+    const int pairs[][2] = {
+        {24000, 8000}, {22050, 8000}, {22050, 16000}, {44100, 8000}, {8000, 22050}};
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(std::to_string(pair[0]) + " to " + std::to_string(pair[1]));
+        std::vector<double> values(static_cast<std::size_t>(pair[0]), 0);
+        const std::size_t click = values.size() * 3 / 7;
+        values[click] = 30000;
+        const std::vector<double> out =
+            test::samples_of(convert(test::tone_wav(pair[0], values), pair[1], high_quality()));
+        const auto loudest = std::max_element(out.begin(), out.end()) - out.begin();
+        EXPECT_NEAR(static_cast<double>(loudest), std::round(click * double(pair[1]) / pair[0]), 1);
+    }
+}
+
+TEST(HighQuality, EqualRatesAreNotResampled) {
+    Bytes mono;
+    Bytes stereo;
+    for (int i = 0; i < 5000; ++i) {
+        test::append_sample(mono, (i * 7919) % 65536 - 32768, 2);
+        test::append_sample(stereo, (i * 7919) % 65536 - 32768, 2);
+        test::append_sample(stereo, (i * 104729) % 65536 - 32768, 2);
+    }
+    const Bytes out = convert(test::pcm_wav(1, 2, 16000, mono), 16000, high_quality());
+    EXPECT_EQ(Bytes(out.begin() + 44, out.end()), mono);
+    // The stereo mix rounds as the linear method's does.
+    EXPECT_EQ(convert(test::pcm_wav(2, 2, 16000, stereo), 16000, high_quality()),
+              convert(test::pcm_wav(2, 2, 16000, stereo), 16000, ConversionOptions{}));
+}
+
+TEST(HighQuality, NormalisesThePeakOfTheResampledSignal) {
+    // Quiet and loud, 8-bit stereo and 16-bit mono, down and up.
+    struct Source {
+        Bytes wav;
+        int target_rate;
+    };
+    Bytes eight_bit;
+    for (int i = 0; i < 44100; ++i) {
+        test::append_sample(eight_bit, i % 100 < 50 ? 4096 : -4096, 1);
+        test::append_sample(eight_bit, 0, 1);
+    }
+    const Source sources[] = {
+        {test::tone_wav(24000, test::tone_values(24000, 24000, {{440, 1000}})), 8000},
+        {test::tone_wav(22050, test::tone_values(22050, 22050, {{440, 32767}})), 16000},
+        {test::pcm_wav(2, 1, 44100, eight_bit), 8000},
+        {test::tone_wav(8000, test::tone_values(8000, 8000, {{300, 2000}})), 22050},
+    };
+    for (const Source& s : sources) {
+        const std::vector<double> out =
+            test::samples_of(convert(s.wav, s.target_rate, high_quality(true)));
+        EXPECT_EQ(peak_of(out), 32111);
+    }
+}
+
+// A full-scale square wave rings above full scale once band-limited: unnormalised it
+// saturates instead of wrapping round; normalised, the ringing is measured too, so the
+// result is the half-scale wave's, normalised, and nothing is clipped.
+TEST(HighQuality, RingingAboveFullScaleSaturatesOrIsScaledDown) {
+    const auto square = [](double amplitude) {
+        std::vector<double> values(24000);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            values[i] = i % 24 < 12 ? amplitude : -amplitude;
+        }
+        return test::tone_wav(24000, values);
+    };
+    const std::vector<double> plain =
+        test::samples_of(convert(square(32767), 8000, high_quality()));
+    EXPECT_EQ(*std::max_element(plain.begin(), plain.end()), 32767);
+    EXPECT_EQ(*std::min_element(plain.begin(), plain.end()), -32768);
+    // No sign flips inside a half period, as wrapping round would make; the samples at the
+    // edges themselves are left out.
+    for (std::size_t i = 400; i < 7600; ++i) {
+        const std::size_t phase = (i * 3) % 24;
+        if (phase != 0 && phase != 12) {
+            ASSERT_EQ(plain[i] > 0, phase < 12) << "sample " << i;
+        }
+    }
+    const std::vector<double> loud =
+        test::samples_of(convert(square(32767), 8000, high_quality(true)));
+    const std::vector<double> half =
+        test::samples_of(convert(square(16384), 8000, high_quality(true)));
+    ASSERT_EQ(loud.size(), half.size());
+    EXPECT_EQ(peak_of(loud), 32111);
+    for (std::size_t i = 0; i < loud.size(); ++i) {
+        ASSERT_NEAR(loud[i], half[i], 2) << "sample " << i;
+    }
+}
+
+TEST(Level, PeakForLevel) {
+    const std::pair<double, int> levels[] = {
+        {-0.1, 32392}, {-0.18, 32095}, {-1, 29204}, {-6, 16422}, {-20, 3277}, {-30, 1036},
+    };
+    for (const auto& [dbfs, peak] : levels) {
+        EXPECT_EQ(peak_for_level(dbfs), peak) << dbfs;
+    }
+}
+
+TEST(Level, NormalisationAimsAtTheGivenPeakWithEitherMethod) {
+    const Bytes source = test::tone_wav(22050, test::tone_values(22050, 22050, {{440, 9000}}));
+    for (const ResampleMethod method : {ResampleMethod::Linear, ResampleMethod::HighQuality}) {
+        for (const double dbfs : {-0.1, -6.0, -30.0}) {
+            SCOPED_TRACE(dbfs);
+            ConversionOptions options;
+            options.method = method;
+            options.normalize = true;
+            options.normalized_peak = peak_for_level(dbfs);
+            EXPECT_EQ(peak_of(test::samples_of(convert(source, 8000, options))),
+                      options.normalized_peak);
+        }
+    }
+}
+
+TEST(Level, PeakOutsideSixteenBitsIsRefused) {
+    test::TempFolder folder;
+    test::write_bytes(folder.file("in.wav"), test::pcm_wav(1, 2, 8000, Bytes(200, 1)));
+    for (const int peak : {0, -5, 32768}) {
+        ConversionOptions options;
+        options.normalize = true;
+        options.normalized_peak = peak;
+        try {
+            convert_wav_pcm16_mono(folder.file("in.wav"), folder.file("out.wav"), 8000, options);
+            ADD_FAILURE() << "converted with a peak of " << peak;
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Pico de normalização inválido: " + std::to_string(peak));
+        }
+    }
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"in.wav"});
+}
+
+}  // namespace
+}  // namespace vozelim
