@@ -1,7 +1,10 @@
 // libFuzzer target for the conversion. The input is three bytes of options (normalise,
-// target rate) followed by a WAV file. The converted file must equal, sample for sample, a
-// plain computation of the same arithmetic, one output at a time, so the block-wise and
-// vector paths are held to it; an input the reader refuses must make the conversion fail.
+// target rate, method, radio filter, level) followed by a WAV file. With the linear method
+// and no filter the converted file must equal, sample for sample, a plain computation of
+// the same arithmetic, one output at a time, so the block-wise and vector paths are held to
+// it. The band-limited method and the filter are held to the length, the format, the peak
+// normalisation aims at and, at equal rates, to the unresampled samples. An input the
+// reader refuses must make the conversion fail.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +26,6 @@ constexpr int kRates[] = {8000, 11025, 16000, 22050, 24000, 32000, 44100, 48000}
 constexpr int kMaxTargetRate = 384000;
 constexpr int kMinSourceRate = 4000;
 constexpr int kMaxSourceRate = 384000;
-constexpr int kNormalisedPeak = 32111;
 constexpr int kWeightBits = 24;
 
 [[noreturn]] void fail(const char* what, long long detail) {
@@ -50,7 +52,8 @@ int frame_sum(const vozelim::WavView& wav, std::uint64_t frame) {
     return sum;
 }
 
-std::vector<std::int16_t> reference(const vozelim::WavView& wav, int target_rate, bool normalize) {
+std::vector<std::int16_t> reference(const vozelim::WavView& wav, int target_rate, bool normalize,
+                                    int target_peak) {
     const std::uint64_t frames =
         wav.data_size / (static_cast<std::size_t>(wav.format.channels) * wav.format.sample_width);
     const std::uint64_t source_rate = static_cast<std::uint64_t>(wav.format.sample_rate);
@@ -79,7 +82,7 @@ std::vector<std::int16_t> reference(const vozelim::WavView& wav, int target_rate
         out.push_back(static_cast<std::int16_t>(sample));
     }
     if (normalize && peak > 0) {
-        const std::int32_t factor = ((kNormalisedPeak << 16) + peak / 2) / peak;
+        const std::int32_t factor = ((target_peak << 16) + peak / 2) / peak;
         for (std::int16_t& sample : out) {
             sample = static_cast<std::int16_t>((sample * factor + (1 << 15)) >> 16);
         }
@@ -87,9 +90,23 @@ std::vector<std::int16_t> reference(const vozelim::WavView& wav, int target_rate
     return out;
 }
 
-bool converts(const std::string& source, const std::string& dest, int target_rate, bool normalize) {
+void expect_samples(const std::vector<std::int16_t>& got,
+                    const std::vector<std::int16_t>& expected) {
+    if (got.size() != expected.size()) {
+        fail("output length", static_cast<long long>(got.size()));
+    }
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (got[i] != expected[i]) {
+            std::fprintf(stderr, "sample %zu: %d, expected %d\n", i, got[i], expected[i]);
+            std::abort();
+        }
+    }
+}
+
+bool converts(const std::string& source, const std::string& dest, int target_rate,
+              const vozelim::ConversionOptions& options) {
     try {
-        vozelim::convert_wav_pcm16_mono(source, dest, target_rate, normalize);
+        vozelim::convert_wav_pcm16_mono(source, dest, target_rate, options);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -102,10 +119,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 3) {
         return 0;
     }
-    const bool normalize = (data[0] & 1) != 0;
+    vozelim::ConversionOptions options;
+    options.normalize = (data[0] & 1) != 0;
     // Mostly the usual rates; otherwise any rate up to a little beyond the largest accepted.
     const int target_rate = (data[0] & 2) != 0 ? 1 + (data[1] | (data[2] << 8)) * 6
                                                : kRates[data[1] % std::size(kRates)];
+    options.method =
+        (data[0] & 4) != 0 ? vozelim::ResampleMethod::HighQuality : vozelim::ResampleMethod::Linear;
+    options.radio_filter = (data[0] & 8) != 0;
+    if ((data[0] & 16) != 0) {
+        options.normalized_peak = vozelim::peak_for_level(-1.0 - (data[0] >> 5));
+    }
+    const bool exact = options.method == vozelim::ResampleMethod::Linear && !options.radio_filter;
     const std::uint8_t* wav_bytes = data + 3;
     const std::size_t wav_size = size - 3;
 
@@ -123,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const vozelim::WavError&) {
         valid = false;
     }
-    const bool converted = converts(source, dest, target_rate, normalize);
+    const bool converted = converts(source, dest, target_rate, options);
     if (converted != valid) {
         fail(converted ? "converted an input that should be refused"
                        : "refused an input that should convert",
@@ -133,7 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    const std::vector<std::int16_t> expected = reference(wav, target_rate, normalize);
+    const std::vector<std::int16_t> linear =
+        reference(wav, target_rate, options.normalize, options.normalized_peak);
     std::FILE* file = std::fopen(dest.c_str(), "rb");
     if (file == nullptr) {
         fail("no output file", 0);
@@ -149,15 +175,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.format.sample_rate != target_rate) {
         fail("output format", out.format.sample_rate);
     }
-    if (out.data_size != expected.size() * 2) {
-        fail("output length", static_cast<long long>(out.data_size));
-    }
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const auto got = static_cast<std::int16_t>(
+    std::vector<std::int16_t> got(out.data_size / 2);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        got[i] = static_cast<std::int16_t>(
             static_cast<std::uint16_t>(out.data[2 * i] | (out.data[2 * i + 1] << 8)));
-        if (got != expected[i]) {
-            std::fprintf(stderr, "sample %zu: %d, expected %d\n", i, got, expected[i]);
-            std::abort();
+    }
+    if (exact) {
+        expect_samples(got, linear);
+        return 0;
+    }
+    const std::uint64_t frames =
+        wav.data_size / (static_cast<std::size_t>(wav.format.channels) * wav.format.sample_width);
+    const bool resampled = wav.format.sample_rate != target_rate;
+    if (options.method == vozelim::ResampleMethod::HighQuality && resampled) {
+        const std::uint64_t source_rate = static_cast<std::uint64_t>(wav.format.sample_rate);
+        const std::uint64_t length =
+            (frames * static_cast<std::uint64_t>(target_rate) + source_rate / 2) / source_rate;
+        if (got.size() != length) {
+            fail("band-limited output length", static_cast<long long>(got.size()));
+        }
+    } else if (got.size() != linear.size()) {
+        fail("output length", static_cast<long long>(got.size()));
+    }
+    if (!resampled && !options.radio_filter && !options.normalize) {
+        expect_samples(got, linear);
+    }
+    if (options.normalize) {
+        int peak = 0;
+        for (const std::int16_t sample : got) {
+            peak = std::max(peak, std::abs(int{sample}));
+        }
+        if (peak != 0 && peak != options.normalized_peak) {
+            fail("normalised peak", peak);
         }
     }
     return 0;
