@@ -11,6 +11,13 @@ scratch=$2
 rm -rf "$scratch"
 mkdir -p "$scratch"
 unzip -q "$zip_file" -d "$scratch"
+# The licence of every library linked in, statically or as a DLL.
+for licence in Qt mpg123 soxr soxr-copyright LGPL-2.1 LGPL-3 gcc-runtime mingw-w64; do
+    if [ ! -s "$scratch/vozelim/licencas/$licence.txt" ]; then
+        echo "The zip lacks the licence licencas/$licence.txt" >&2
+        exit 1
+    fi
+done
 
 display_file=$scratch/display
 Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &

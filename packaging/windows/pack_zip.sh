@@ -7,6 +7,8 @@ tree=$1
 zip_file=$2
 shift 2
 qt_plugins=$(dirname "$1")/plugins
+# The toolchain's own libraries (static), whose licence notices it keeps.
+deps=$(dirname "$(dirname "$1")")/deps
 here=$(cd "$(dirname "$0")" && pwd)
 stage=$tree/zip/vozelim
 strip=x86_64-w64-mingw32-strip
@@ -41,13 +43,17 @@ while [ -n "$todo" ]; do
 done
 find "$stage" -name '*.exe' -o -name '*.dll' | while read -r file; do "$strip" --strip-unneeded "$file"; done
 
-# Licences of what the zip carries: Qt (LGPL 3), mpg123 (LGPL 2.1), GCC's runtime and
+# Licences of what the zip carries: Qt (LGPL 3), mpg123 and libsoxr (LGPL 2.1; libsoxr's
+# notice comes with the toolchain that built it, and Debian's copyright file of the same
+# source adds the terms of the FFT and Bessel code inside it), GCC's runtime and
 # mingw-w64's (their own terms, in Debian's copyright files).
 cp /usr/share/common-licenses/LGPL-3 "$stage/licencas/LGPL-3.txt"
 cp /usr/share/common-licenses/GPL-3 "$stage/licencas/GPL-3.txt"
 cp /usr/share/common-licenses/LGPL-2.1 "$stage/licencas/LGPL-2.1.txt"
 cp /usr/share/doc/libqt6core6/copyright "$stage/licencas/Qt.txt"
 cp /usr/share/doc/libmpg123-0/copyright "$stage/licencas/mpg123.txt"
+cp "$deps/share/licences/soxr/LICENCE" "$stage/licencas/soxr.txt"
+cp /usr/share/doc/libsoxr0/copyright "$stage/licencas/soxr-copyright.txt"
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licencas/gcc-runtime.txt"
 cp /usr/share/doc/mingw-w64-common/copyright "$stage/licencas/mingw-w64.txt"
 # Windows' Notepad wants CR LF.
