@@ -12,7 +12,7 @@ rm -rf "$scratch"
 mkdir -p "$scratch"
 unzip -q "$zip_file" -d "$scratch"
 # The licence of every library linked in, statically or as a DLL.
-for licence in Qt mpg123 soxr soxr-copyright LGPL-2.1 LGPL-3 gcc-runtime mingw-w64; do
+for licence in GPL-3 Qt mpg123 soxr soxr-copyright LGPL-2.1 LGPL-3 gcc-runtime mingw-w64; do
     if [ ! -s "$scratch/vozelim/licencas/$licence.txt" ]; then
         echo "The zip lacks the licence licencas/$licence.txt" >&2
         exit 1
