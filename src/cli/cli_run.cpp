@@ -18,6 +18,7 @@
 #include "engines/edge/edge_tts_worker.h"
 #include "engines/google/google_tts_worker.h"
 #include "engines/local/tts_worker.h"
+#include "session/save_targets.h"
 #include "session/session.h"
 
 namespace vozelim::cli {
@@ -160,21 +161,8 @@ void CliRun::_load_voices() {
     }
 }
 
-// The window's words for an empty list; a language that the catalogue lacks has its own.
 Failure CliRun::_no_voice(const std::string& code) const {
-    switch (_options.provider) {
-        case Provider::Local:
-            return Failure(kLocalProviderTexts.no_voices_status);
-        case Provider::Google:
-            if (_session.google_voices.empty())
-                return Failure("Nenhuma voz online encontrada");
-            break;
-        case Provider::Edge:
-            if (_session.edge_voices.empty())
-                return Failure("Nenhuma voz online grátis encontrada");
-            break;
-    }
-    return Failure("Nenhuma voz para o idioma " + code);
+    return Failure(_session.no_voice_text(_options.provider, code));
 }
 
 void CliRun::_choose_voice() {
@@ -184,11 +172,9 @@ void CliRun::_choose_voice() {
         return;
     }
     _load_voices();
-    std::string code = _options.language_given ? _options.language : std::string();
-    if (_options.provider == Provider::Google && code.empty())
-        code = _session.google_voices.preferred_code().value_or("");
-    if (_options.provider == Provider::Edge && code.empty())
-        code = _session.edge_voices.preferred_code().value_or("");
+    const std::string code = _options.language_given
+                                 ? _options.language
+                                 : _session.preferred_language(_options.provider);
     const auto voice = _session.default_voice(_options.provider, code);
     if (!voice)
         throw _no_voice(code);
@@ -202,21 +188,11 @@ std::vector<SaveTarget> CliRun::_targets(const std::string& folder, const std::s
     finish.normalize = _options.normalize;
     finish.edits =
         ClipEdits{_options.trim, _options.leading_silence_ms, _options.trailing_silence_ms};
-    std::vector<SaveTarget> targets;
-    const auto add_preset = [&](const std::string& key) {
-        targets.push_back(SaveTarget{build_dest_path(folder, preset_file_name(name, key)),
-                                     _profile_by_key(key).sample_rate, finish});
-    };
-    if (!_options.preset) {
-        targets.push_back(SaveTarget{build_dest_path(folder, name),
-                                     _profile_by_key(_options.profile_key).sample_rate, finish});
-    } else if (*_options.preset == "ambos") {
-        add_preset("echolink");
-        add_preset("svxlink");
-    } else {
-        add_preset(*_options.preset);
-    }
-    return targets;
+    if (!_options.preset)
+        return {profile_target(folder, name, _profile_by_key(_options.profile_key), finish)};
+    if (*_options.preset == "ambos")
+        return preset_targets(folder, name, {"echolink", "svxlink"}, finish);
+    return preset_targets(folder, name, {*_options.preset}, finish);
 }
 
 std::string CliRun::_submit(const std::vector<SaveTarget>& targets) {

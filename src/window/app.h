@@ -57,9 +57,9 @@ class App : public QObject {
     const GoogleVoiceCatalogue::ByLanguage& google_voices_by_lang =
         session.google_voices.by_language();
     // The voices of the selected language, as the voice list shows them.
-    OrderedMap<std::string> google_voice_map;
+    const OrderedMap<std::string>& google_voice_map = session.shown_google_voices();
     const EdgeVoiceCatalogue::ByLanguage& edge_voices_by_lang = session.edge_voices.by_language();
-    OrderedMap<std::string> edge_voice_map;
+    const OrderedMap<std::string>& edge_voice_map = session.shown_edge_voices();
 
     Observable<std::string> provider_var{kLocalProvider};
     Observable<std::string> google_key_var;
@@ -145,6 +145,12 @@ class App : public QObject {
     // The request as the controls now stand, for the selected provider.
     SynthesisChoices _choices(const std::string& content) const;
     void _offer_voices(const std::vector<std::string>& labels);
+    // Shows what a voice list or a language choice changed.
+    void _show_voice_list(const frame::UiEvent& event);
+    void _show_language(const LanguageShown& shown);
+    // Checks the text and sends a save into `targets`.
+    void _save(const std::string& profile_label, std::vector<SaveTarget> targets);
+    SaveOptions _save_options() const;
     // Keeps the local provider's actions off once its engine has failed to start.
     void _apply_local_engine_lock();
     // Releases the window and shows what answering a request came to.

@@ -1,6 +1,7 @@
 #include <QPlainTextEdit>
 
 #include "common/text.h"
+#include "session/save_targets.h"
 #include "window/app.h"
 
 namespace vozelim {
@@ -48,17 +49,7 @@ void App::_speak() {
     if (!session.requests.submit_preview(_worker_of(provider), _choices(content)))
         return;
     _set_busy(true);
-    switch (provider) {
-        case Provider::Google:
-            status_var.set("Gerando prévia online...");
-            break;
-        case Provider::Edge:
-            status_var.set("Gerando prévia online grátis...");
-            break;
-        case Provider::Local:
-            status_var.set("Gerando prévia...");
-            break;
-    }
+    status_var.set(preview_status(provider));
 }
 
 void App::_save_wav() {
@@ -68,21 +59,31 @@ void App::_save_wav() {
 }
 
 void App::_save_preset(const std::string& key) {
-    _save_with_profile(_profile_by_key(key), preset_file_name(filename_var.get(), key));
+    _save(_profile_by_key(key).label,
+          preset_targets(out_dir_var.get(), filename_var.get(), {key}, _save_options()));
 }
 
 void App::_save_with_profile(const AudioProfile& profile, const std::string& filename) {
+    _save(profile.label, {profile_target(out_dir_var.get(), filename, profile, _save_options())});
+}
+
+SaveOptions App::_save_options() const {
+    SaveOptions options;
+    options.normalize = normalize_var.get();
+    return options;
+}
+
+void App::_save(const std::string& profile_label, std::vector<SaveTarget> targets) {
     const std::string content = _get_text();
     if (content.empty()) {
         _services.dialogs->warning(root, "Atenção", "Digite algum texto primeiro.");
         return;
     }
-    SaveTarget target{_build_dest_path(filename), profile.sample_rate, {}};
-    target.options.normalize = normalize_var.get();
-    if (!session.requests.submit_save(_worker_of(_provider()), _choices(content), {target}))
+    if (!session.requests.submit_save(_worker_of(_provider()), _choices(content),
+                                      std::move(targets)))
         return;
     _set_busy(true);
-    status_var.set("Gerando (" + profile.label + ")...");
+    status_var.set(save_status(profile_label));
 }
 
 std::string App::_build_dest_path(const std::string& filename) const {

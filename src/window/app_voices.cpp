@@ -1,24 +1,12 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QWidget>
-#include <variant>
 
 #include "common/text.h"
 #include "window/app.h"
 #include "window/bindings.h"
 
 namespace vozelim {
-namespace {
-
-// The number of voices the event carried, before any grouping.
-std::size_t voice_count(const frame::UiEvent& event) {
-    if (!event.voices)
-        return 0;
-    return std::visit([](const auto& list) { return list.size(); }, *event.voices);
-}
-
-}  // namespace
-
 void App::_switch_provider(const std::string& provider) {
     if (provider_var.get() != provider) {
         provider_var.set(provider);
@@ -112,34 +100,20 @@ void App::_apply_selected_language(const std::string& code) {
 }
 
 void App::_apply_google_language(const std::string& code) {
-    google_voice_map = session.google_voices.voices_for(code);
-    const auto labels = google_voice_map.keys();
-    _offer_voices(labels);
-    voice_label_var.set(labels.empty() ? std::string() : labels.front());
+    _show_language(session.show_language(Provider::Google, code));
 }
 
 void App::_apply_edge_language(const std::string& code) {
-    edge_voice_map = session.edge_voices.voices_for(code);
-    const auto labels = edge_voice_map.keys();
-    _offer_voices(labels);
-    voice_label_var.set(labels.empty() ? std::string() : labels.front());
+    _show_language(session.show_language(Provider::Edge, code));
+}
+
+void App::_show_language(const LanguageShown& shown) {
+    _offer_voices(shown.labels);
+    voice_label_var.set(shown.selected);
 }
 
 std::string App::_get_voice_id() const {
-    const std::string label = trim(voice_label_var.get());
-    switch (_provider()) {
-        case Provider::Google: {
-            const auto* name = google_voice_map.find(label);
-            return name ? *name : std::string();
-        }
-        case Provider::Edge: {
-            const auto* short_name = edge_voice_map.find(label);
-            return short_name ? *short_name : std::string();
-        }
-        case Provider::Local:
-            break;
-    }
-    return session.local_voices.id_of(label);
+    return session.voice_id(_provider(), trim(voice_label_var.get()));
 }
 
 std::string App::_get_language_code() const {
@@ -147,42 +121,31 @@ std::string App::_get_language_code() const {
 }
 
 void App::_on_voices(const frame::UiEvent& event) {
-    session.take_voice_list(event);
-    const auto labels = session.local_voices.labels();
-    _offer_voices(labels);
-    const auto selected = session.local_voices.default_label();
-    if (!selected) {
-        status_var.set(kLocalProviderTexts.no_voices_status);
-        return;
-    }
-    voice_label_var.set(*selected);
-    status_var.set(std::to_string(labels.size()) + " vozes carregadas");
+    _show_voice_list(event);
 }
 
 void App::_on_google_voices(const frame::UiEvent& event) {
-    session.take_voice_list(event);
-    set_combo_values(lang_combo, session.google_voices.codes(), language_var.get());
-    const auto code = session.google_voices.preferred_code();
-    if (!code) {
-        status_var.set("Nenhuma voz online encontrada");
-        return;
-    }
-    language_var.set(*code);
-    _apply_google_language(*code);
-    status_var.set(std::to_string(voice_count(event)) + " vozes online carregadas");
+    _show_voice_list(event);
 }
 
 void App::_on_edge_voices(const frame::UiEvent& event) {
-    session.take_voice_list(event);
-    set_combo_values(lang_combo, session.edge_voices.codes(), language_var.get());
-    const auto code = session.edge_voices.preferred_code();
-    if (!code) {
-        status_var.set("Nenhuma voz online grátis encontrada");
+    _show_voice_list(event);
+}
+
+void App::_show_voice_list(const frame::UiEvent& event) {
+    const auto shown = session.show_voice_list(event);
+    if (!shown)
         return;
-    }
-    language_var.set(*code);
-    _apply_edge_language(*code);
-    status_var.set(std::to_string(voice_count(event)) + " vozes online grátis carregadas");
+    // Whichever provider is selected: a late list still replaces what the lists show.
+    if (shown->provider != Provider::Local)
+        set_combo_values(lang_combo, shown->codes, language_var.get());
+    if (shown->language)
+        language_var.set(*shown->language);
+    if (shown->labels)
+        _offer_voices(*shown->labels);
+    if (shown->selected)
+        voice_label_var.set(*shown->selected);
+    status_var.set(shown->status);
 }
 
 void App::_on_google_error(const frame::UiEvent& event) {

@@ -7,6 +7,7 @@
 #include "cli/cli_fixture.h"
 #include "engines/edge/edge_client.h"
 #include "support/fake_edge_service.h"
+#include "support/voice_tables.h"
 #include "support/wine.h"
 
 namespace vozelim {
@@ -20,21 +21,12 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-const char kVoices[] = R"json([
-    {"ShortName": "en-US-AriaNeural", "Locale": "en-US", "Gender": "Female",
-     "FriendlyName": "Microsoft Aria Online (Natural) - English (United States)"},
-    {"ShortName": "pt-BR-ThalitaMultilingualNeural", "Locale": "pt-BR", "Gender": "Female",
-     "FriendlyName": "Microsoft Thalita Online (Natural) - Portuguese (Brazil)"},
-    {"ShortName": "pt-BR-AntonioNeural", "Locale": "pt-BR", "Gender": "Male",
-     "FriendlyName": "Microsoft Antonio Online (Natural) - Portuguese (Brazil)"}
-])json";
-
 class CliEdgeTest : public test::CliFixture {
   protected:
     void SetUp() override {
         test::test_mp3(1);  // made once, before any run
         CliFixture::SetUp();
-        service.voice_list_body = kVoices;
+        service.voice_list_body = test::kEdgeVoiceListJson;
         environment = test::with_variable(std::move(environment), "VOZELIM_EDGE_URL",
                                           "http://127.0.0.1:" + std::to_string(service.port()));
     }

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "session/request_builder.h"
+#include "session/save_targets.h"
 
 namespace vozelim {
 namespace {
@@ -118,6 +119,26 @@ TEST(RequestBuilderTest, PresetNamesUseTheStemAndProfilesFallBackToTheFirst) {
     EXPECT_EQ(_profile_by_key("echolink").sample_rate, 8000);
     EXPECT_EQ(_profile_by_key("svxlink").sample_rate, 16000);
     EXPECT_EQ(_profile_by_key("nenhum"), AUDIO_PROFILES[0]);
+}
+
+TEST(RequestBuilderTest, TargetsOfAProfileAndOfPresets) {
+    SaveOptions options;
+    options.normalize = false;
+    const SaveTarget plain = profile_target("/x", "aviso", AUDIO_PROFILES[2], options);
+    EXPECT_EQ(plain.dest_path, build_dest_path("/x", "aviso"));
+    EXPECT_EQ(plain.target_rate, 16000);
+    EXPECT_FALSE(plain.options.normalize);
+
+    const auto both = preset_targets("/x", "sub/aviso.mp3", {"echolink", "svxlink"}, options);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].dest_path, build_dest_path("/x", "aviso_echolink.wav"));
+    EXPECT_EQ(both[0].target_rate, 8000);
+    EXPECT_EQ(both[1].dest_path, build_dest_path("/x", "aviso_svxlink.wav"));
+    EXPECT_EQ(both[1].target_rate, 16000);
+    EXPECT_FALSE(both[1].options.normalize);
+    const auto one = preset_targets(" ", "", {"svxlink"}, {});
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].dest_path, build_dest_path("", "tts_svxlink.wav"));
 }
 
 TEST(ProviderTest, LabelsNameTheirProviderAndAnyOtherTextIsLocal) {

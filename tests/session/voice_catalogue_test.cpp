@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "session/session.h"
+#include "support/voice_tables.h"
 
 namespace vozelim {
 
@@ -16,23 +17,10 @@ void PrintTo(const VoiceEntry& entry, std::ostream* os) {
 
 namespace {
 
+using test::kGoogleCatalogue;
+using test::voices_event;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-template <typename Voice>
-frame::UiEvent voices_event(const std::string& type, std::vector<Voice> voices) {
-    frame::UiEvent event;
-    event.type = type;
-    event.voices = frame::VoiceList{std::move(voices)};
-    return event;
-}
-
-const std::vector<GoogleVoiceInfo> kGoogleCatalogue = {
-    {"pt-BR-Wavenet-B", "MALE", {"pt-BR"}},
-    {"en-US-Standard-C", "FEMALE", {"en-US"}},
-    {"pt-BR-Neural2-A", "FEMALE", {"pt-BR"}},
-    {"multi-voice", "NEUTRAL", {"es-ES", "en-US"}},
-};
 
 TEST(VoiceCatalogueTest, LocalVoicesListBrazilianPortugueseFirstWithTheirIds) {
     Session session;

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "support/voice_tables.h"
 #include "window/app_fixture.h"
 
 namespace vozelim::test {
@@ -13,35 +14,16 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 frame::UiEvent local_voices(std::vector<VoiceInfo> voices) {
-    frame::UiEvent event = make_event("voices");
-    event.voices = frame::VoiceList{std::move(voices)};
-    return event;
+    return voices_event("voices", std::move(voices));
 }
 
 frame::UiEvent google_voices(std::vector<GoogleVoiceInfo> voices) {
-    frame::UiEvent event = make_event("google_voices");
-    event.voices = frame::VoiceList{std::move(voices)};
-    return event;
+    return voices_event("google_voices", std::move(voices));
 }
 
 frame::UiEvent edge_voices(std::vector<EdgeVoiceInfo> voices) {
-    frame::UiEvent event = make_event("edge_voices");
-    event.voices = frame::VoiceList{std::move(voices)};
-    return event;
+    return voices_event("edge_voices", std::move(voices));
 }
-
-const std::vector<GoogleVoiceInfo> kGoogleCatalogue = {
-    {"pt-BR-Wavenet-B", "MALE", {"pt-BR"}},
-    {"en-US-Standard-C", "FEMALE", {"en-US"}},
-    {"pt-BR-Neural2-A", "FEMALE", {"pt-BR"}},
-    {"multi-voice", "NEUTRAL", {"es-ES", "en-US"}},
-};
-
-const std::vector<EdgeVoiceInfo> kEdgeCatalogue = {
-    {"pt-BR-FranciscaNeural", "Microsoft Francisca Online", "Female", "pt-BR"},
-    {"pt-BR-AntonioNeural", "Microsoft Antonio Online", "Male", "pt-BR"},
-    {"en-GB-SoniaNeural", "Microsoft Sonia Online", "Female", "en-GB"},
-};
 
 class AppVoicesTest : public AppFixture {
   protected:

@@ -11,6 +11,7 @@
 #include "audio/wav_io.h"
 #include "engines/edge/edge_tts_worker.h"
 #include "support/fake_edge_service.h"
+#include "support/voice_tables.h"
 #include "window/app_fixture.h"
 
 namespace vozelim {
@@ -19,17 +20,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-
-const char kVoices[] = R"json([
-    {"ShortName": "en-US-AriaNeural", "Locale": "en-US", "Gender": "Female",
-     "FriendlyName": "Microsoft Aria Online (Natural) - English (United States)"},
-    {"ShortName": "pt-BR-ThalitaMultilingualNeural", "Locale": "pt-BR", "Gender": "Female",
-     "FriendlyName": "Microsoft Thalita Online (Natural) - Portuguese (Brazil)"},
-    {"ShortName": "pt-BR-AntonioNeural", "Locale": "pt-BR", "Gender": "Male",
-     "FriendlyName": "Microsoft Antonio Online (Natural) - Portuguese (Brazil)"},
-    {"ShortName": "de-DE-KatjaNeural", "Locale": "de-DE"},
-    {"ShortName": "xx-XX-BrokenNeural", "Locale": ""}
-])json";
 
 WavView read_wav(const std::string& path, QByteArray& bytes) {
     QFile file(QString::fromStdString(path));
@@ -44,7 +34,7 @@ class EdgeFlowTest : public test::AppFixture {
     void SetUp() override {
         test::test_mp3(1);  // made before the temporary folder moves
         edge::set_edge_clock_correction(0);
-        service.voice_list_body = kVoices;
+        service.voice_list_body = test::kEdgeVoiceListJson;
         AppFixture::SetUp();
     }
 
