@@ -4,10 +4,28 @@
 #include <QDir>
 #include <QWidget>
 #include <exception>
+#include <functional>
+#include <optional>
+#include <string>
 
 #include "window/window_icon.h"
 
 namespace vozelim {
+namespace {
+
+// Runs `step`: the description of its failure when it fails, nothing when it does not.
+std::optional<std::string> failure_of(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    } catch (...) {
+        return std::string();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 App::App(QWidget* root_window, AppServices services)
     : QObject(root_window), _services(std::move(services)), root(root_window) {
@@ -58,20 +76,14 @@ void App::_on_close() {
 }
 
 void App::_poll_events() {
-    const auto contain = [this](const std::string& description) {
-        try {
-            _set_busy(false);
-        } catch (...) {
-        }
-        status_var.set("Erro interno: " + description);
-    };
     while (auto event = ui_events->try_pop()) {
-        try {
-            _handle_event(*event);
-        } catch (const std::exception& e) {
-            contain(e.what());
-        } catch (...) {
-            contain("");
+        if (const auto failure = failure_of([&] { _handle_event(*event); })) {
+            try {
+                _set_busy(false);
+            } catch (...) {
+                // The status line below still tells what went wrong.
+            }
+            status_var.set("Erro interno: " + *failure);
         }
     }
     _pump.start(100);
@@ -99,10 +111,8 @@ void App::_handle_event(const frame::UiEvent& event) {
 }
 
 void App::_run_action(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (...) {
-    }
+    if (const auto failure = failure_of(action))
+        status_var.set("Erro interno: " + *failure);
 }
 
 }  // namespace vozelim

@@ -21,6 +21,7 @@
 #include "window/observable.h"
 
 class QComboBox;
+class QGridLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -159,8 +160,24 @@ class App : public QObject {
     // The window's own temporary files: of outstanding requests and of played previews.
     void _remove_temporary_files();
     SoundPlayer& _player();
-    // User actions end quietly where they fail; nothing may escape into Qt's signal code.
-    static void _run_action(const std::function<void()>& action);
+    // A user action that fails ends there with its description in the status line, as a
+    // failing handler of the pump does; nothing may escape into Qt's signal code.
+    void _run_action(const std::function<void()>& action);
+    void _on_click(QPushButton* button, std::function<void()> action);
+
+    // One builder per row of the main frame, each at its row `index`.
+    void _build_provider_row(QGridLayout* grid, int index);
+    void _build_google_row(QGridLayout* grid, int index);
+    void _build_language_row(QGridLayout* grid, int index);
+    void _build_voice_row(QGridLayout* grid, int index);
+    void _build_profile_row(QGridLayout* grid, int index);
+    void _build_controls_row(QGridLayout* grid, int index);
+    void _build_options_row(QGridLayout* grid, int index);
+    void _build_folder_row(QGridLayout* grid, int index);
+    void _build_file_row(QGridLayout* grid, int index);
+    void _build_text_rows(QGridLayout* grid, int index);
+    void _build_actions_row(QGridLayout* grid, int index);
+    void _build_footer_rows(QGridLayout* grid, int index);
 
     QTimer _pump;
     std::unique_ptr<SoundPlayer> _sound_player;

@@ -93,9 +93,28 @@ void App::_build_ui() {
     grid->setSpacing(0);
     grid->setColumnStretch(0, 1);
 
-    // 0: provider.
-    auto* provider_row = new QWidget(frame);
-    auto* row = add_row(grid, provider_row, 0, 0);
+    _build_provider_row(grid, 0);
+    _build_google_row(grid, 1);
+    _build_language_row(grid, 2);
+    _build_voice_row(grid, 3);
+    _build_profile_row(grid, 4);
+    _build_controls_row(grid, 5);
+    _build_options_row(grid, 6);
+    _build_folder_row(grid, 7);
+    _build_file_row(grid, 8);
+    _build_text_rows(grid, 9);
+    _build_actions_row(grid, 11);
+    _build_footer_rows(grid, 12);
+}
+
+void App::_on_click(QPushButton* button, std::function<void()> action) {
+    connect(button, &QPushButton::clicked, this,
+            [this, action = std::move(action)] { _run_action(action); });
+}
+
+void App::_build_provider_row(QGridLayout* grid, int index) {
+    auto* provider_row = new QWidget(grid->parentWidget());
+    auto* row = add_row(grid, provider_row, index, 0);
     auto* label = make_label(provider_row, "Fonte:");
     provider_combo = make_combo(provider_row, label, 22, false, "provider_combo");
     for (const Provider provider : kProviders)
@@ -108,12 +127,14 @@ void App::_build_ui() {
     row->addStretch(1);
     row->addSpacing(12);
     row->addWidget(btn_reload_online);
+    _on_click(btn_reload_online, [this] { _reload_online_voices(); });
+}
 
-    // 1: Google API key.
-    google_row = new QWidget(frame);
+void App::_build_google_row(QGridLayout* grid, int index) {
+    google_row = new QWidget(grid->parentWidget());
     google_row->setObjectName(QStringLiteral("google_row"));
-    row = add_row(grid, google_row, 1, kGap);
-    label = make_label(google_row, "🔑 API key:");
+    auto* row = add_row(grid, google_row, index, kGap);
+    auto* label = make_label(google_row, "🔑 API key:");
     google_key_entry = make_entry(google_row, label, "google_key_entry");
     google_key_entry->setEchoMode(QLineEdit::Password);
     auto* bullet_style = new BulletPasswordStyle(google_key_entry->style()->name());
@@ -126,12 +147,14 @@ void App::_build_ui() {
     row->addWidget(google_key_entry, 1);
     row->addSpacing(kGap);
     row->addWidget(btn_load_google);
+    _on_click(btn_load_google, [this] { _reload_google_voices(); });
+}
 
-    // 2: language.
-    lang_row = new QWidget(frame);
+void App::_build_language_row(QGridLayout* grid, int index) {
+    lang_row = new QWidget(grid->parentWidget());
     lang_row->setObjectName(QStringLiteral("lang_row"));
-    row = add_row(grid, lang_row, 2, kGap);
-    label = make_label(lang_row, "🌐 Idioma:");
+    auto* row = add_row(grid, lang_row, index, kGap);
+    auto* label = make_label(lang_row, "🌐 Idioma:");
     lang_combo = make_combo(lang_row, label, 18, false, "lang_combo");
     bind_combo(lang_combo, language_var, this,
                [this] { _run_action([this] { _apply_selected_language(language_var.get()); }); });
@@ -139,14 +162,16 @@ void App::_build_ui() {
     row->addSpacing(kGap);
     row->addWidget(lang_combo);
     row->addStretch(1);
+}
 
-    // 3: voice. A grid leaves no gap where the hidden local buttons stand.
-    auto* voice_row = new QWidget(frame);
+// A grid leaves no gap where the hidden local buttons stand.
+void App::_build_voice_row(QGridLayout* grid, int index) {
+    auto* voice_row = new QWidget(grid->parentWidget());
     auto* voice_grid = new QGridLayout(voice_row);
     voice_grid->setContentsMargins(0, 0, 0, 0);
     voice_grid->setHorizontalSpacing(kGap);
-    grid->addWidget(voice_row, 3, 0);
-    label = make_label(voice_row, "🎙 Voz:");
+    grid->addWidget(voice_row, index, 0);
+    auto* label = make_label(voice_row, "🎙 Voz:");
     voice_combo = make_combo(voice_row, label, 20, true, "voice_combo");
     bind_combo(voice_combo, voice_label_var, this);
     btn_manage = make_button(voice_row, "⚙ Gerenciar", "btn_manage");
@@ -156,11 +181,14 @@ void App::_build_ui() {
     voice_grid->addWidget(btn_manage, 0, 2);
     voice_grid->addWidget(btn_reload_local, 0, 3);
     voice_grid->setColumnStretch(1, 1);
+    _on_click(btn_manage, [this] { _open_voice_settings(); });
+    _on_click(btn_reload_local, [this] { _reload_voices(); });
+}
 
-    // 4: profile.
-    auto* profile_row = new QWidget(frame);
-    row = add_row(grid, profile_row, 4, kGap);
-    label = make_label(profile_row, "🎛 Perfil:");
+void App::_build_profile_row(QGridLayout* grid, int index) {
+    auto* profile_row = new QWidget(grid->parentWidget());
+    auto* row = add_row(grid, profile_row, index, kGap);
+    auto* label = make_label(profile_row, "🎛 Perfil:");
     profile_combo = make_combo(profile_row, label, 26, false, "profile_combo");
     for (const auto& profile : AUDIO_PROFILES) {
         profile_combo->addItem(QString::fromStdString(profile.label));
@@ -170,11 +198,12 @@ void App::_build_ui() {
     row->addSpacing(kGap);
     row->addWidget(profile_combo);
     row->addStretch(1);
+}
 
-    // 5: speed and volume.
-    auto* controls_row = new QWidget(frame);
-    row = add_row(grid, controls_row, 5, kGap);
-    label = make_label(controls_row, "⏩ Velocidade:");
+void App::_build_controls_row(QGridLayout* grid, int index) {
+    auto* controls_row = new QWidget(grid->parentWidget());
+    auto* row = add_row(grid, controls_row, index, kGap);
+    auto* label = make_label(controls_row, "⏩ Velocidade:");
     auto* rate_slider = make_slider(controls_row, label, "rate_slider");
     // Fine positions let the mouse stand between whole numbers; keys move by 1 and 10 wpm.
     bind_slider(rate_slider, rate_var, {80.0, 280.0, 100, 1.0, 10.0}, this);
@@ -188,21 +217,23 @@ void App::_build_ui() {
     row->addWidget(label);
     row->addSpacing(kGap);
     row->addWidget(volume_slider, 1);
+}
 
-    // 6: options.
-    auto* options_row = new QWidget(frame);
-    row = add_row(grid, options_row, 6, kGap);
+void App::_build_options_row(QGridLayout* grid, int index) {
+    auto* options_row = new QWidget(grid->parentWidget());
+    auto* row = add_row(grid, options_row, index, kGap);
     auto* normalize_box = new QCheckBox(qs("✨ Normalizar áudio"), options_row);
     normalize_box->setAccessibleName(normalize_box->text());
     normalize_box->setObjectName(QStringLiteral("normalize_box"));
     bind_check_box(normalize_box, normalize_var, this);
     row->addWidget(normalize_box);
     row->addStretch(1);
+}
 
-    // 7: output folder.
-    auto* folder_row = new QWidget(frame);
-    row = add_row(grid, folder_row, 7, kGap);
-    label = make_label(folder_row, "📁 Pasta:");
+void App::_build_folder_row(QGridLayout* grid, int index) {
+    auto* folder_row = new QWidget(grid->parentWidget());
+    auto* row = add_row(grid, folder_row, index, kGap);
+    auto* label = make_label(folder_row, "📁 Pasta:");
     auto* folder_entry = make_entry(folder_row, label, "out_dir_entry");
     bind_line_edit(folder_entry, out_dir_var, this);
     auto* btn_choose = make_button(folder_row, "📂 Escolher", "btn_choose_folder");
@@ -211,26 +242,30 @@ void App::_build_ui() {
     row->addWidget(folder_entry, 1);
     row->addSpacing(kGap);
     row->addWidget(btn_choose);
+    _on_click(btn_choose, [this] { _choose_folder(); });
+}
 
-    // 8: file name.
-    auto* file_row = new QWidget(frame);
-    row = add_row(grid, file_row, 8, 6);
-    label = make_label(file_row, "📝 Arquivo:");
+void App::_build_file_row(QGridLayout* grid, int index) {
+    auto* file_row = new QWidget(grid->parentWidget());
+    auto* row = add_row(grid, file_row, index, 6);
+    auto* label = make_label(file_row, "📝 Arquivo:");
     auto* file_entry = make_entry(file_row, label, "filename_entry");
     bind_line_edit(file_entry, filename_var, this);
     row->addWidget(label);
     row->addSpacing(kGap);
     row->addWidget(file_entry, 1);
+}
 
-    // 9 and 10: the text.
-    auto* text_label_row = new QWidget(frame);
-    row = add_row(grid, text_label_row, 9, 10);
-    label = make_label(text_label_row, "💬 Texto:");
+// The label at `index`, the text box below it, which takes the window's extra height.
+void App::_build_text_rows(QGridLayout* grid, int index) {
+    auto* text_label_row = new QWidget(grid->parentWidget());
+    auto* row = add_row(grid, text_label_row, index, 10);
+    auto* label = make_label(text_label_row, "💬 Texto:");
     row->addWidget(label);
     row->addStretch(1);
 
-    auto* text_row = new QWidget(frame);
-    row = add_row(grid, text_row, 10, 6);
+    auto* text_row = new QWidget(grid->parentWidget());
+    row = add_row(grid, text_row, index + 1, 6);
     text = new QPlainTextEdit(text_row);
     text->setObjectName(QStringLiteral("text"));
     text->setAccessibleName(label->text());
@@ -243,11 +278,13 @@ void App::_build_ui() {
         static_cast<int>(2 * text->document()->documentMargin()) + 2 * text->frameWidth();
     text->setMinimumHeight(10 * text->fontMetrics().lineSpacing() + margins);
     row->addWidget(text);
-    grid->setRowStretch(10, 1);
+    grid->setRowStretch(index + 1, 1);
+}
 
-    // 11: actions; "🔊 Ouvir" keeps the left edge, the other three the right edge.
-    auto* actions_row = new QWidget(frame);
-    row = add_row(grid, actions_row, 11, 10);
+// "🔊 Ouvir" keeps the left edge, the other three the right edge.
+void App::_build_actions_row(QGridLayout* grid, int index) {
+    auto* actions_row = new QWidget(grid->parentWidget());
+    auto* row = add_row(grid, actions_row, index, 10);
     btn_speak = make_button(actions_row, "🔊 Ouvir", "btn_speak");
     btn_wav = make_button(actions_row, "💾 Gerar WAV", "btn_wav");
     btn_echolink = make_button(actions_row, "📻 Preset EchoLink", "btn_echolink");
@@ -259,46 +296,37 @@ void App::_build_ui() {
     row->addWidget(btn_echolink);
     row->addSpacing(kGap);
     row->addWidget(btn_svxlink);
+    _on_click(btn_speak, [this] { _speak(); });
+    _on_click(btn_wav, [this] { _save_wav(); });
+    _on_click(btn_echolink, [this] { _save_preset("echolink"); });
+    _on_click(btn_svxlink, [this] { _save_preset("svxlink"); });
+}
 
-    // 12: status.
+// The status line at `index`, then the separator and the footer.
+void App::_build_footer_rows(QGridLayout* grid, int index) {
+    QWidget* frame = grid->parentWidget();
     auto* status_row = new QWidget(frame);
-    row = add_row(grid, status_row, 12, 10);
+    auto* row = add_row(grid, status_row, index, 10);
     auto* status_label = new QLabel(status_row);
     status_label->setObjectName(QStringLiteral("status_label"));
     status_label->setWordWrap(true);
     bind_label(status_label, status_var);
     row->addWidget(status_label, 1);
 
-    // 13: separator.
     auto* separator_row = new QWidget(frame);
-    row = add_row(grid, separator_row, 13, 10, 6);
+    row = add_row(grid, separator_row, index + 1, 10, 6);
     auto* separator = new QFrame(separator_row);
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);
     row->addWidget(separator, 1);
 
-    // 14: footer.
     auto* footer_row = new QWidget(frame);
-    row = add_row(grid, footer_row, 14, 0);
+    row = add_row(grid, footer_row, index + 2, 0);
     auto* footer = make_label(
         footer_row, "Vozelim · voz sintetizada para EchoLink e SVXLink · por Equipe Vozelim");
     footer->setObjectName(QStringLiteral("footer"));
     row->addWidget(footer);
     row->addStretch(1);
-
-    const auto on_click = [this](QPushButton* button, std::function<void()> action) {
-        connect(button, &QPushButton::clicked, this,
-                [action = std::move(action)] { _run_action(action); });
-    };
-    on_click(btn_reload_online, [this] { _reload_online_voices(); });
-    on_click(btn_load_google, [this] { _reload_google_voices(); });
-    on_click(btn_manage, [this] { _open_voice_settings(); });
-    on_click(btn_reload_local, [this] { _reload_voices(); });
-    on_click(btn_choose, [this] { _choose_folder(); });
-    on_click(btn_speak, [this] { _speak(); });
-    on_click(btn_wav, [this] { _save_wav(); });
-    on_click(btn_echolink, [this] { _save_preset("echolink"); });
-    on_click(btn_svxlink, [this] { _save_preset("svxlink"); });
 }
 
 void App::_set_busy(bool busy) {

@@ -231,6 +231,31 @@ TEST_F(AppRequestsTest, TemporaryFileThatCannotBeCreatedLeavesEverythingAsItWas)
     EXPECT_EQ(app->status_var.get(), "antes");
 }
 
+// A worker that cannot take the command: the action ends with the failure in the status
+// line, nothing outstanding, the window free.
+TEST_F(AppRequestsTest, FailureInAnActionReachesTheStatusLine) {
+    local->fail_submit = true;
+    for (QPushButton* button :
+         {app->btn_speak, app->btn_wav, app->btn_echolink, app->btn_svxlink}) {
+        app->status_var.set("antes");
+        click(button);
+        EXPECT_EQ(app->status_var.get(), "Erro interno: submit failed")
+            << button->text().toStdString();
+        EXPECT_TRUE(app->btn_speak->isEnabled());
+    }
+    click(app->btn_reload_local);
+    EXPECT_EQ(app->status_var.get(), "Erro interno: submit failed");
+    EXPECT_EQ(local->commands.size(), 1u);
+    EXPECT_THAT(temp_files(), IsEmpty());
+
+    // The provider's observer and the language list are actions too.
+    edge->fail_submit = true;
+    pick(app->provider_combo, "Edge (Online Gratuito)");
+    EXPECT_EQ(app->status_var.get(), "Erro interno: submit failed");
+    EXPECT_EQ(app->provider_var.get(), "Edge (Online Gratuito)");
+    EXPECT_FALSE(app->lang_row->isHidden());
+}
+
 TEST_F(AppRequestsTest, EachRequestHasItsOwnIdAndFile) {
     click(app->btn_speak);
     app->_set_busy(false);

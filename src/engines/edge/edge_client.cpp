@@ -164,129 +164,165 @@ struct TurnEnd {
 };
 
 // One connection: the handshake, speech.config and one SSML request, then the audio
-// appended to `out` until turn.end.
-TurnEnd run_turn(const QNetworkRequest& request, const EdgeClientSettings& settings,
-                 const std::string& config_message, const std::string& ssml, QFile& out) {
+// appended to `out` until turn.end. Its slots run on the connection's own event loop.
+class EdgeTurn {
+  public:
+    EdgeTurn(const QNetworkRequest& request, const EdgeClientSettings& settings, QFile& out)
+        : _request(request), _settings(settings), _out(out), _socket(text_of(settings.origin)) {
+        _timer.setSingleShot(true);
+        // The service's messages are a few kilobytes; none is held whole beyond this.
+        _socket.setMaxAllowedIncomingMessageSize(max_message_bytes);
+        _socket.setMaxAllowedIncomingFrameSize(max_message_bytes);
+    }
+
+    TurnEnd run(const std::string& config_message, const std::string& ssml);
+
+  private:
     enum class Phase { connecting, open, over };
-    Phase phase = Phase::connecting;
-    TurnEnd end;
-    qint64 audio_bytes = 0;
-    QStringList tls_errors;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QWebSocket socket(text_of(settings.origin));
-    // The service's messages are a few kilobytes; none is held whole beyond this.
-    socket.setMaxAllowedIncomingMessageSize(max_message_bytes);
-    socket.setMaxAllowedIncomingFrameSize(max_message_bytes);
 
-    const auto finish = [&](std::string error) {
-        if (phase == Phase::over)
-            return;
-        phase = Phase::over;
-        end.completed = error.empty();
-        end.error = std::move(error);
-        timer.stop();
-        loop.quit();
-    };
-    const auto closed_early = [&] {
-        std::string text = "A conexão com o serviço Edge foi encerrada antes do fim do áudio";
-        const QString reason = socket.closeReason().trimmed();
-        if (!reason.isEmpty())
-            text += " (" + reason.toStdString() + ")";
-        return text;
-    };
+    void _finish(std::string error);
+    std::string _closed_early() const;
+    void _on_connected(const std::string& config_message, const std::string& ssml);
+    void _on_error(QAbstractSocket::SocketError error);
+    void _on_disconnected();
+    void _on_text(const QString& message);
+    void _on_binary(const QByteArray& message);
+    // Writes one audio frame's audio to the file, or ends the turn with the reason it cannot.
+    void _take_audio(const std::string& audio);
 
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        finish(phase == Phase::connecting ? "Tempo esgotado ao conectar ao serviço Edge"
-                                          : "Tempo esgotado aguardando o áudio do serviço Edge");
+    const QNetworkRequest& _request;
+    const EdgeClientSettings& _settings;
+    QFile& _out;
+    Phase _phase = Phase::connecting;
+    TurnEnd _end;
+    qint64 _audio_bytes = 0;
+    QStringList _tls_errors;
+    QEventLoop _loop;
+    QTimer _timer;
+    QWebSocket _socket;
+};
+
+TurnEnd EdgeTurn::run(const std::string& config_message, const std::string& ssml) {
+    QObject::connect(&_timer, &QTimer::timeout, [this] {
+        _finish(_phase == Phase::connecting ? "Tempo esgotado ao conectar ao serviço Edge"
+                                            : "Tempo esgotado aguardando o áudio do serviço Edge");
     });
-    QObject::connect(&socket, &QWebSocket::connected, [&] {
-        phase = Phase::open;
-        timer.start(settings.receive_timeout_ms);
-        socket.sendTextMessage(text_of(config_message));
-        socket.sendTextMessage(text_of(ssml));
-    });
-    QObject::connect(&socket, &QWebSocket::sslErrors, [&](const QList<QSslError>& errors) {
+    QObject::connect(&_socket, &QWebSocket::connected,
+                     [&, this] { _on_connected(config_message, ssml); });
+    QObject::connect(&_socket, &QWebSocket::sslErrors, [this](const QList<QSslError>& errors) {
         for (const QSslError& e : errors)
-            tls_errors << e.errorString();
+            _tls_errors << e.errorString();
     });
-    QObject::connect(
-        &socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error),
-        [&](QAbstractSocket::SocketError error) {
-            if (phase == Phase::over)
-                return;  // the consequences of the first failure tell nothing new
-            if (phase == Phase::open) {
-                finish(error == QAbstractSocket::RemoteHostClosedError
-                           ? closed_early()
-                           : "Falha na conexão com o serviço Edge: " +
-                                 socket.errorString().toStdString());
-                return;
-            }
-            // Qt reports every HTTP refusal of the handshake this way (and a refused TCP
-            // connection too; probe_handshake tells them apart).
-            end.handshake_refused = error == QAbstractSocket::ConnectionRefusedError;
-            finish(connect_failure_text(error, request.url(), tls_errors, socket.errorString()));
-        });
-    QObject::connect(&socket, &QWebSocket::disconnected, [&] {
-        if (phase == Phase::open)
-            return finish(closed_early());
-        // While connecting, Qt reports the socket's error only after this signal; that
-        // error says more.
-        QTimer::singleShot(0, &loop, [&] {
-            finish(unreachable_text(
-                net::failure_text(net::Failure::connection_closed, request.url().host())
-                    .toStdString()));
-        });
-    });
-    QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString& message) {
-        if (phase != Phase::open)
-            return;
-        timer.start(settings.receive_timeout_ms);
-        if (edge::parse_text_frame(message.toStdString()).path() != "turn.end")
-            return;
-        finish(audio_bytes > 0
-                   ? std::string()
-                   : "O serviço Edge não enviou áudio: a voz ou o texto foram recusados");
-    });
-    QObject::connect(&socket, &QWebSocket::binaryMessageReceived, [&](const QByteArray& message) {
-        if (phase != Phase::open)
-            return;
-        timer.start(settings.receive_timeout_ms);
-        try {
-            const std::string audio =
-                edge::parse_audio_frame(std::string_view(message.constData(), message.size()));
-            if (audio.empty())
-                return;
-            audio_bytes += static_cast<qint64>(audio.size());
-            if (audio_bytes > net::max_audio_body_bytes) {
-                finish("O serviço Edge enviou mais de 64 MiB de áudio para um trecho do texto");
-                return;
-            }
-            if (out.write(audio.data(), static_cast<qint64>(audio.size())) !=
-                static_cast<qint64>(audio.size())) {
-                finish("Falha ao gravar o áudio recebido do serviço Edge: " +
-                       out.errorString().toStdString());
-                return;
-            }
-        } catch (const edge::ProtocolError& e) {
-            finish(e.what());
-        }
-    });
+    QObject::connect(&_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error),
+                     [this](QAbstractSocket::SocketError error) { _on_error(error); });
+    QObject::connect(&_socket, &QWebSocket::disconnected, [this] { _on_disconnected(); });
+    QObject::connect(&_socket, &QWebSocket::textMessageReceived,
+                     [this](const QString& message) { _on_text(message); });
+    QObject::connect(&_socket, &QWebSocket::binaryMessageReceived,
+                     [this](const QByteArray& message) { _on_binary(message); });
 
-    timer.start(settings.connect_timeout_ms);
-    socket.open(request);
+    _timer.start(_settings.connect_timeout_ms);
+    _socket.open(_request);
     // QWebSocket keeps the answer to a refused handshake to itself, but it reads it from a
     // socket of its own, through a queued connection: a direct one sees each line of the
     // answer before QWebSocket takes it.
-    if (phase != Phase::over)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    QObject::disconnect(&socket, nullptr, nullptr, nullptr);
-    if (end.completed)
-        socket.close();
+    if (_phase != Phase::over)
+        _loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QObject::disconnect(&_socket, nullptr, nullptr, nullptr);
+    QObject::disconnect(&_timer, nullptr, nullptr, nullptr);
+    if (_end.completed)
+        _socket.close();
     else
-        socket.abort();
-    return end;
+        _socket.abort();
+    return _end;
+}
+
+void EdgeTurn::_finish(std::string error) {
+    if (_phase == Phase::over)
+        return;
+    _phase = Phase::over;
+    _end.completed = error.empty();
+    _end.error = std::move(error);
+    _timer.stop();
+    _loop.quit();
+}
+
+std::string EdgeTurn::_closed_early() const {
+    std::string text = "A conexão com o serviço Edge foi encerrada antes do fim do áudio";
+    const QString reason = _socket.closeReason().trimmed();
+    if (!reason.isEmpty())
+        text += " (" + reason.toStdString() + ")";
+    return text;
+}
+
+void EdgeTurn::_on_connected(const std::string& config_message, const std::string& ssml) {
+    _phase = Phase::open;
+    _timer.start(_settings.receive_timeout_ms);
+    _socket.sendTextMessage(text_of(config_message));
+    _socket.sendTextMessage(text_of(ssml));
+}
+
+void EdgeTurn::_on_error(QAbstractSocket::SocketError error) {
+    if (_phase == Phase::over)
+        return;  // the consequences of the first failure tell nothing new
+    if (_phase == Phase::open) {
+        _finish(error == QAbstractSocket::RemoteHostClosedError
+                    ? _closed_early()
+                    : "Falha na conexão com o serviço Edge: " +
+                          _socket.errorString().toStdString());
+        return;
+    }
+    // Qt reports every HTTP refusal of the handshake this way (and a refused TCP connection
+    // too; probe_handshake tells them apart).
+    _end.handshake_refused = error == QAbstractSocket::ConnectionRefusedError;
+    _finish(connect_failure_text(error, _request.url(), _tls_errors, _socket.errorString()));
+}
+
+void EdgeTurn::_on_disconnected() {
+    if (_phase == Phase::open)
+        return _finish(_closed_early());
+    // While connecting, Qt reports the socket's error only after this signal; that error
+    // says more.
+    QTimer::singleShot(0, &_loop, [this] {
+        _finish(unreachable_text(
+            net::failure_text(net::Failure::connection_closed, _request.url().host())
+                .toStdString()));
+    });
+}
+
+void EdgeTurn::_on_text(const QString& message) {
+    if (_phase != Phase::open)
+        return;
+    _timer.start(_settings.receive_timeout_ms);
+    if (edge::parse_text_frame(message.toStdString()).path() != "turn.end")
+        return;
+    _finish(_audio_bytes > 0 ? std::string()
+                             : "O serviço Edge não enviou áudio: a voz ou o texto foram recusados");
+}
+
+void EdgeTurn::_on_binary(const QByteArray& message) {
+    if (_phase != Phase::open)
+        return;
+    _timer.start(_settings.receive_timeout_ms);
+    try {
+        _take_audio(edge::parse_audio_frame(std::string_view(message.constData(), message.size())));
+    } catch (const edge::ProtocolError& e) {
+        _finish(e.what());
+    }
+}
+
+void EdgeTurn::_take_audio(const std::string& audio) {
+    if (audio.empty())
+        return;
+    _audio_bytes += static_cast<qint64>(audio.size());
+    if (_audio_bytes > net::max_audio_body_bytes) {
+        _finish("O serviço Edge enviou mais de 64 MiB de áudio para um trecho do texto");
+        return;
+    }
+    if (_out.write(audio.data(), static_cast<qint64>(audio.size())) !=
+        static_cast<qint64>(audio.size()))
+        _finish("Falha ao gravar o áudio recebido do serviço Edge: " +
+                _out.errorString().toStdString());
 }
 
 }  // namespace
@@ -391,12 +427,12 @@ void EdgeClient::_speak_chunk(const std::string& voice_long_name, const std::str
                               QFile& out) {
     for (bool retried = false;; retried = true) {
         const std::string timestamp = edge::javascript_date(corrected_now());
+        const QNetworkRequest request = _synthesis_request();
         const TurnEnd end =
-            run_turn(_synthesis_request(), _settings,
-                     edge::speech_config_message(timestamp, _settings.output_format),
+            EdgeTurn(request, _settings, out)
+                .run(edge::speech_config_message(timestamp, _settings.output_format),
                      edge::ssml_message(edge::random_id(), timestamp, voice_long_name, rate, volume,
-                                        escaped_chunk),
-                     out);
+                                        escaped_chunk));
         if (end.completed)
             return;
         if (!end.handshake_refused)
