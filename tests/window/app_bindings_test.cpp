@@ -71,9 +71,10 @@ TEST_F(AppBindingsTest, FileNameSetWithoutKeystrokesIsTheOneTheNextSaveUses) {
     type_text("Olá");
     find<QLineEdit>("📝 Arquivo:")->setText("ditado.wav");
     click(app->btn_wav);
-    ASSERT_EQ(app->_pending_saves.size(), 1u);
-    EXPECT_EQ(app->_pending_saves.begin()->second.targets[0].dest_path,
-              QDir::toNativeSeparators(QDir(out->path()).filePath("ditado.wav")).toStdString());
+    answer_last(local);
+    EXPECT_EQ(app->status_var.get(),
+              "Gerado: " +
+                  QDir::toNativeSeparators(QDir(out->path()).filePath("ditado.wav")).toStdString());
 }
 
 TEST_F(AppBindingsTest, TypingInsideAnEntryKeepsTheCursorWhereItIs) {

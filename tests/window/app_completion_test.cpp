@@ -113,8 +113,10 @@ TEST_F(AppCompletionTest, SavedSaveIsConvertedAtTheProfileRate) {
               le32(static_cast<std::uint32_t>(bytes.size() - 44)));
     EXPECT_NEAR(static_cast<double>(bytes.size() - 44), 16000.0, 16.0);  // one second at 8 kHz
     EXPECT_THAT(temp_files(), IsEmpty());
-    EXPECT_TRUE(app->_pending_saves.empty());
     EXPECT_TRUE(released());
+    // The request is over: the same answer again matches nothing.
+    deliver(saved(id, true, temp));
+    EXPECT_EQ(app->status_var.get(), "OK");
 }
 
 TEST_F(AppCompletionTest, FailedConversionIsReportedAndTheTemporaryFileRemoved) {
@@ -150,7 +152,7 @@ TEST_F(AppCompletionTest, RefusedRequestsShowTheWorkersTextAndLeaveNoTemporaryFi
     }
     EXPECT_THAT(platform->calls, IsEmpty());
     EXPECT_FALSE(exists(out_path("tts.wav")));
-    EXPECT_TRUE(app->_pending_saves.empty() && app->_pending_previews.empty());
+    EXPECT_THAT(temp_files(), IsEmpty());
 }
 
 TEST_F(AppCompletionTest, PreviewIsPlayedUnconvertedAndRemovedLater) {
@@ -168,7 +170,7 @@ TEST_F(AppCompletionTest, PreviewIsPlayedUnconvertedAndRemovedLater) {
 
 TEST_F(AppCompletionTest, EachPreviewStopsTheSoundBeforePlaying) {
     const auto [first_id, first] = request(app->btn_speak, local);
-    app->_set_busy(false);
+    release_window();
     const auto [second_id, second] = request(app->btn_speak, local);
     write_test_wav(first, 22050, 10);
     write_test_wav(second, 22050, 10);
@@ -187,7 +189,7 @@ TEST_F(AppCompletionTest, VanishedPreviewPlaysNothingYetReleasesAndSaysOk) {
 }
 
 TEST_F(AppCompletionTest, SavedWithoutRecordReleasesAndTouchesNoFile) {
-    app->_set_busy(true);
+    lock_window();
     const std::string stray = QDir(tmp->path()).filePath("stray.wav").toStdString();
     write_test_wav(stray, 8000, 10);
     deliver(saved("00000000-0000-4000-8000-000000000000", true, stray));
@@ -204,7 +206,8 @@ TEST_F(AppCompletionTest, GooglePreviewIsPlayedOnlyForItsRecordAndAnExistingFile
     app->google_key_var.set("k");
     pick(app->provider_combo, "Google (Online)");
     const auto [id, temp] = request(app->btn_speak, google);
-    const auto [vanished_id, vanished] = (app->_set_busy(false), request(app->btn_speak, google));
+    release_window("Gerando prévia online...");
+    const auto [vanished_id, vanished] = request(app->btn_speak, google);
     write_test_wav(temp, 24000, 10);
     QFile::remove(QString::fromStdString(vanished));
 
@@ -219,7 +222,7 @@ TEST_F(AppCompletionTest, GooglePreviewIsPlayedOnlyForItsRecordAndAnExistingFile
 
     event.request_id = "unknown";
     event.temp_path = temp;
-    app->_set_busy(true);
+    lock_window();
     deliver(event);
     EXPECT_EQ(app->status_var.get(), "Gerando prévia online...");
     EXPECT_THAT(platform->calls, IsEmpty());
@@ -230,7 +233,9 @@ TEST_F(AppCompletionTest, GooglePreviewIsPlayedOnlyForItsRecordAndAnExistingFile
     deliver(event);
     EXPECT_EQ(app->status_var.get(), "OK");
     EXPECT_THAT(platform->calls, ElementsAre("stop", "play:" + temp));
-    EXPECT_TRUE(app->_pending_previews.empty());
+    // Answered once: the same event again plays nothing.
+    deliver(event);
+    EXPECT_THAT(platform->calls, ElementsAre("stop", "play:" + temp));
     spin_events(200);
     EXPECT_FALSE(exists(temp));
 }
@@ -252,8 +257,10 @@ TEST_F(AppCompletionTest, ErrorRemovesTheRequestsFileAndShowsTheText) {
     EXPECT_EQ(app->status_var.get(), "Erro");
     EXPECT_TRUE(released());
     EXPECT_TRUE(exists(other));
-    EXPECT_EQ(app->_pending_saves.count(other_id), 1u);
-    EXPECT_TRUE(app->_pending_previews.empty());
+    // The save is still outstanding and its answer is handled as usual.
+    write_test_wav(other, 22050, 100);
+    deliver(saved(other_id, true, other));
+    EXPECT_EQ(app->status_var.get(), "Gerado: " + out_path("tts.wav"));
 }
 
 TEST_F(AppCompletionTest, PlaybackFallsBackToTheShell) {
@@ -305,7 +312,7 @@ TEST_F(AppCompletionTest, FailedLocalStartLocksOnlyTheLocalActions) {
     expect_local_actions(false);
     EXPECT_TRUE(app->provider_combo->isEnabled());
     EXPECT_TRUE(app->voice_combo->isEnabled());
-    app->_set_busy(false);
+    release_window();
     expect_local_actions(false);
     EXPECT_TRUE(app->provider_combo->isEnabled());
 
@@ -336,23 +343,27 @@ TEST_F(AppCompletionTest, FailedLocalStartLocksOnlyTheLocalActions) {
 
 TEST_F(AppCompletionTest, FatalEndsEveryPendingLocalRequest) {
     const auto [save_id, save] = request(app->btn_wav, local);
-    app->_set_busy(false);
+    release_window();
     const auto [preview_id, preview] = request(app->btn_speak, local);
-    app->_set_busy(false);
+    release_window();
     use_edge();
     const auto [edge_id, edge_temp] = request(app->btn_speak, edge);
 
     deliver(fatal("espeak-ng ausente"));
-    EXPECT_EQ(app->_pending_saves.count(save_id), 0u);
-    EXPECT_EQ(app->_pending_previews.count(preview_id), 0u);
     EXPECT_FALSE(exists(save));
     EXPECT_FALSE(exists(preview));
 
     // The online request goes on and is answered as usual.
-    EXPECT_EQ(app->_pending_previews.count(edge_id), 1u);
     write_test_wav(edge_temp, 24000, 10);
     deliver(saved(edge_id, true, edge_temp));
     EXPECT_EQ(app->status_var.get(), "OK");
+    EXPECT_EQ(last_played(), edge_temp);
+
+    // The local ones are forgotten: a late answer matches nothing.
+    write_test_wav(save, 22050, 10);
+    deliver({saved(save_id, true, save), saved(preview_id, true, save)});
+    EXPECT_EQ(app->status_var.get(), "OK");
+    EXPECT_FALSE(exists(out_path("tts.wav")));
     EXPECT_EQ(last_played(), edge_temp);
 }
 
@@ -362,7 +373,7 @@ TEST_F(AppCompletionTest, ClosingRemovesTheFilesOfPendingRequestsAndOfPlayedPrev
     deliver(saved(played_id, true, played));
     ASSERT_EQ(last_played(), played);
     const auto [save_id, save] = request(app->btn_wav, local);
-    app->_set_busy(false);
+    release_window();
     const auto [preview_id, preview] = request(app->btn_speak, local);
     const std::string stray = QDir(tmp->path()).filePath("outro.wav").toStdString();
     write_test_wav(stray, 8000, 10);

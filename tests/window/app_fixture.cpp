@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <cstdint>
 
@@ -123,6 +124,47 @@ void AppFixture::write_test_wav(const std::string& path, int rate, int frames) {
         data[2 * i + 1] = static_cast<std::uint8_t>((sample >> 8) & 0xff);
     }
     write_wav(path, WavFormat{1, 2, rate}, data.data(), data.size());
+}
+
+void AppFixture::lock_window() const {
+    if (app->text->toPlainText().trimmed().isEmpty())
+        type_text("ocupado");
+    click(app->btn_speak);
+    ASSERT_FALSE(app->btn_speak->isEnabled());
+}
+
+void AppFixture::release_window(const std::string& status) {
+    frame::UiEvent event = make_event("error");
+    event.error = status;
+    deliver(event);
+}
+
+std::string AppFixture::answer_last(const FakeWorker* sink, int rate, int frames) {
+    EXPECT_FALSE(sink->commands.empty());
+    if (sink->commands.empty())
+        return {};
+    const frame::Payload& payload = sink->commands.back().payload;
+    const std::string temp = frame::payload_text(payload, "temp_path");
+    write_test_wav(temp, rate, frames);
+    frame::UiEvent event = make_event("saved");
+    event.request_id = frame::payload_text(payload, "request_id");
+    event.ok = true;
+    event.temp_path = temp;
+    deliver(event);
+    return temp;
+}
+
+int AppFixture::wav_rate(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray head = file.read(28);
+    if (head.size() < 28)
+        return 0;
+    const auto byte = [&head](int i) {
+        return static_cast<unsigned>(static_cast<uint8_t>(head[i]));
+    };
+    return static_cast<int>(byte(24) | byte(25) << 8 | byte(26) << 16 | byte(27) << 24);
 }
 
 frame::UiEvent make_event(const std::string& type) {

@@ -60,6 +60,19 @@ class AppFixture : public ::testing::Test {
     // The path of the last sound the fake player was asked to play; empty when none.
     std::string last_played() const;
 
+    // Locks the window as a request does: a preview that is never answered (some text is
+    // typed first when the box is empty).
+    void lock_window() const;
+    // Releases it as every "error" does, here one that answers no request (a failed voice
+    // list), which leaves `status` in the status line.
+    void release_window(const std::string& status = "");
+    // Answers the last request sent to `sink` as its worker would: `frames` samples of sound
+    // at `rate` written into the request's temporary file, then "saved" with that file.
+    // Returns the file.
+    std::string answer_last(const FakeWorker* sink, int rate = 22050, int frames = 2205);
+    // The sample rate in a WAV file's header; 0 when there is none.
+    static int wav_rate(const std::string& path);
+
     // The files now in the test's temporary folder.
     std::vector<std::string> temp_files() const;
     // Writes a 16-bit mono WAV of `frames` samples at `rate` Hz.

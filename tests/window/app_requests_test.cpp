@@ -83,7 +83,6 @@ TEST_F(AppRequestsTest, EmptyTextIsRefusedByEveryButton) {
     }
     EXPECT_EQ(local->names().size(), 1u);
     EXPECT_THAT(temp_files(), IsEmpty());
-    EXPECT_TRUE(app->_pending_previews.empty() && app->_pending_saves.empty());
     EXPECT_TRUE(app->btn_speak->isEnabled());
 }
 
@@ -102,13 +101,14 @@ TEST_F(AppRequestsTest, LocalPreviewSendsSaveWithTheWholeSpeed) {
     EXPECT_EQ(frame::payload_text(command.payload, "voice_id"), "pt-br-id");
     expect_request_fields(command.payload);
 
-    const std::string id = frame::payload_text(command.payload, "request_id");
-    ASSERT_EQ(app->_pending_previews.count(id), 1u);
-    EXPECT_EQ(app->_pending_previews.at(id).temp_path,
-              frame::payload_text(command.payload, "temp_path"));
-    EXPECT_TRUE(app->_pending_saves.empty());
     EXPECT_FALSE(app->btn_speak->isEnabled());
     EXPECT_EQ(app->status_var.get(), "Gerando prévia...");
+
+    // Recorded as a preview of that file: its answer plays it, unconverted.
+    const std::string temp = answer_last(local);
+    EXPECT_EQ(last_played(), temp);
+    EXPECT_EQ(app->status_var.get(), "OK");
+    EXPECT_EQ(wav_rate(temp), 22050);
 }
 
 TEST_F(AppRequestsTest, EdgePreviewSendsProsodyTexts) {
@@ -157,16 +157,24 @@ TEST_F(AppRequestsTest, SaveUsesTheProfileOfTheList) {
     EXPECT_EQ(std::get<std::string>(command.payload.at("purpose")), "save");
     EXPECT_EQ(std::get<long long>(command.payload.at("sample_rate")), 16000);
     expect_request_fields(command.payload);
-    const std::string id = frame::payload_text(command.payload, "request_id");
-    ASSERT_EQ(app->_pending_saves.count(id), 1u);
-    const PendingSave& save = app->_pending_saves.at(id);
-    ASSERT_EQ(save.targets.size(), 1u);
-    EXPECT_EQ(save.targets[0].dest_path, out_path("aviso.wav"));
-    EXPECT_EQ(save.targets[0].target_rate, 16000);
-    EXPECT_FALSE(save.targets[0].options.normalize);
-    EXPECT_EQ(save.temp_path, frame::payload_text(command.payload, "temp_path"));
     EXPECT_EQ(app->status_var.get(), "Gerando (SVXLink (16000 Hz))...");
     EXPECT_FALSE(app->provider_combo->isEnabled());
+
+    // The answer becomes that file at the profile's rate, not normalised (the sound the
+    // worker wrote peaks at 5000).
+    const std::string temp = answer_last(google, 16000, 1600);
+    EXPECT_EQ(app->status_var.get(), "Gerado: " + out_path("aviso.wav"));
+    EXPECT_EQ(wav_rate(out_path("aviso.wav")), 16000);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(out_path("aviso.wav"))).size(), 44 + 3200);
+    QFile file(QString::fromStdString(out_path("aviso.wav")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    int peak = 0;
+    for (int i = 44; i + 1 < bytes.size(); i += 2)
+        peak = std::max(peak, std::abs(static_cast<int>(static_cast<std::int16_t>(
+                                  static_cast<uint8_t>(bytes[i]) | bytes[i + 1] << 8))));
+    EXPECT_EQ(peak, 5000);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(temp)));
 }
 
 TEST_F(AppRequestsTest, LocalAndEdgeSavesSendTheSameFieldsAsTheirPreviews) {
@@ -174,13 +182,13 @@ TEST_F(AppRequestsTest, LocalAndEdgeSavesSendTheSameFieldsAsTheirPreviews) {
     EXPECT_EQ(local->commands.back().cmd, "save");
     EXPECT_EQ(std::get<long long>(local->commands.back().payload.at("rate")), 180);
     EXPECT_EQ(app->status_var.get(), "Gerando (Normal (22050 Hz))...");
-    app->_set_busy(false);
+    release_window();
     use_edge();
     click(app->btn_wav);
     const frame::Payload& payload = edge->commands.back().payload;
     EXPECT_EQ(std::get<std::string>(payload.at("rate")), "+0%");
     EXPECT_EQ(std::get<std::string>(payload.at("volume")), "+0%");
-    EXPECT_EQ(app->_pending_saves.size(), 2u);
+    EXPECT_EQ(temp_files().size(), 2u);
 }
 
 TEST_F(AppRequestsTest, PresetsUseTheStemOfTheFileName) {
@@ -200,18 +208,16 @@ TEST_F(AppRequestsTest, PresetsUseTheStemOfTheFileName) {
     for (const auto& c : cases) {
         app->filename_var.set(c.filename);
         click(app->*(c.button));
-        const std::string id = frame::payload_text(local->commands.back().payload, "request_id");
-        ASSERT_EQ(app->_pending_saves.count(id), 1u);
-        EXPECT_EQ(app->_pending_saves.at(id).targets.at(0).dest_path, out_path(c.dest))
-            << c.filename;
-        EXPECT_EQ(app->_pending_saves.at(id).targets.at(0).target_rate, c.rate);
-        app->_set_busy(false);
+        EXPECT_EQ(app->status_var.get(), c.rate == 8000 ? "Gerando (EchoLink (8000 Hz))..."
+                                                        : "Gerando (SVXLink (16000 Hz))...");
+        answer_last(local);
+        EXPECT_EQ(app->status_var.get(), "Gerado: " + out_path(c.dest)) << c.filename;
+        EXPECT_EQ(wav_rate(out_path(c.dest)), c.rate) << c.filename;
     }
-    EXPECT_EQ(app->status_var.get(), "Gerando (EchoLink (8000 Hz))...");
     // "💾 Gerar WAV" keeps another extension and adds ".wav".
     click(app->btn_wav);
-    const std::string id = frame::payload_text(local->commands.back().payload, "request_id");
-    EXPECT_EQ(app->_pending_saves.at(id).targets.at(0).dest_path, out_path("aviso.mp3.wav"));
+    answer_last(local);
+    EXPECT_EQ(app->status_var.get(), "Gerado: " + out_path("aviso.mp3.wav"));
 }
 
 TEST_F(AppRequestsTest, TemporaryFileThatCannotBeCreatedLeavesEverythingAsItWas) {
@@ -226,7 +232,6 @@ TEST_F(AppRequestsTest, TemporaryFileThatCannotBeCreatedLeavesEverythingAsItWas)
         click(app->btn_wav);
     }
     EXPECT_EQ(local->commands.size(), 1u);
-    EXPECT_TRUE(app->_pending_previews.empty() && app->_pending_saves.empty());
     EXPECT_TRUE(app->btn_speak->isEnabled());
     EXPECT_EQ(app->status_var.get(), "antes");
 }
@@ -258,14 +263,24 @@ TEST_F(AppRequestsTest, FailureInAnActionReachesTheStatusLine) {
 
 TEST_F(AppRequestsTest, EachRequestHasItsOwnIdAndFile) {
     click(app->btn_speak);
-    app->_set_busy(false);
+    release_window();
     click(app->btn_speak);
     const frame::Payload& a = local->commands[1].payload;
     const frame::Payload& b = local->commands[2].payload;
     EXPECT_NE(frame::payload_text(a, "request_id"), frame::payload_text(b, "request_id"));
     EXPECT_NE(frame::payload_text(a, "temp_path"), frame::payload_text(b, "temp_path"));
     EXPECT_EQ(temp_files().size(), 2u);
-    EXPECT_EQ(app->_pending_previews.size(), 2u);
+    // Both are recorded: each answer plays its own file.
+    for (const frame::Payload* payload : {&a, &b}) {
+        const std::string temp = frame::payload_text(*payload, "temp_path");
+        write_test_wav(temp, 22050, 10);
+        frame::UiEvent event = make_event("saved");
+        event.request_id = frame::payload_text(*payload, "request_id");
+        event.ok = true;
+        event.temp_path = temp;
+        deliver(event);
+        EXPECT_EQ(last_played(), temp);
+    }
 }
 
 }  // namespace

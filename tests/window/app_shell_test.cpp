@@ -229,13 +229,13 @@ TEST_F(AppShellTest, BusyStateTouchesExactlyTheListedWidgets) {
                                              find<QPushButton>("📂 Escolher"),
                                              app->text};
 
-    app->_set_busy(true);
+    lock_window();
     for (QWidget* w : locked)
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     for (QWidget* w : untouched)
         EXPECT_TRUE(w->isEnabled()) << w->accessibleName().toStdString();
 
-    app->_set_busy(false);
+    release_window();
     for (QWidget* w : locked)
         EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     for (QWidget* w : untouched)
@@ -277,7 +277,7 @@ std::string description_of_malformed_event() {
 }
 
 TEST_F(AppShellTest, FailingHandlerIsContainedAndTheTickGoesOn) {
-    app->_set_busy(true);
+    lock_window();
     deliver(malformed_voices_event());
     EXPECT_EQ(app->status_var.get(), "Erro interno: " + description_of_malformed_event());
     EXPECT_TRUE(app->btn_speak->isEnabled());

@@ -226,7 +226,7 @@ TEST_F(AppVoicesTest, LateLocalListStillReplacesTheVoiceList) {
 }
 
 TEST_F(AppVoicesTest, GoogleErrorShowsItsTextInStatusAndDialogWithoutReleasing) {
-    app->_set_busy(true);
+    lock_window();
     frame::UiEvent event = make_event("google_error");
     event.error = "Informe a API key do Google.";
     deliver(event);
@@ -253,13 +253,13 @@ TEST_F(AppVoicesTest, ReloadButtonsAskTheRightWorker) {
 
     // While busy the Google button stays usable.
     app->google_key_var.set(" \u00a0 ");
-    app->_set_busy(true);
+    lock_window();
     click(load_google);
     EXPECT_EQ(dialogs->shown.size(), 2u);
     app->google_key_var.set("k");
     click(load_google);
     EXPECT_THAT(google->names(), ElementsAre("voices"));
-    app->_set_busy(false);
+    release_window();
 
     pick(app->provider_combo, "Edge (Online Gratuito)");
     click(app->btn_reload_online);
