@@ -281,6 +281,17 @@ TEST(Conversion, AcceptsSourceRatesAtBothBounds) {
     }
 }
 
+TEST(Conversion, AcceptsTheHighestTargetRate) {
+    test::TempFolder folder;
+    test::write_bytes(folder.file("in.wav"), test::pcm_wav(1, 2, 8000, Bytes(2 * 80, 1)));
+    convert_wav_pcm16_mono(folder.file("in.wav"), folder.file("out.wav"), 384000, false);
+    const Bytes out = test::read_bytes(folder.file("out.wav"));
+    ASSERT_GE(out.size(), 44u);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 44),
+              test::mono16_header(384000, static_cast<std::uint32_t>(out.size() - 44)));
+    EXPECT_EQ(out.size(), 44u + 2 * ((80 - 1) * 384000 / 8000 + 1));
+}
+
 TEST(ConversionFailure, UnwritableDestinationIsReported) {
     test::TempFolder folder;
     test::write_bytes(folder.file("in.wav"), test::pcm_wav(1, 2, 8000, Bytes(20, 1)));

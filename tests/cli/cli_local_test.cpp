@@ -2,12 +2,19 @@
 
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/clip_edits.h"
@@ -40,7 +47,51 @@ std::vector<std::string> wav_files(const std::vector<std::string>& names) {
     return wavs;
 }
 
-class CliLocalTest : public test::CliFixture {};
+class CliLocalTest : public test::CliFixture {
+  protected:
+    // Stops a long batch with `stop` once three files are made; the files made so far stay,
+    // nothing half-made or temporary is left (the fixture checks the temporary folder).
+    void stop_batch(const std::function<void(test::ChildProcess&)>& stop, int exit_status) {
+        std::string batch;
+        for (int i = 0; i < 400; ++i)
+            batch += "f" + std::to_string(i) + "\tEsta é a frase número " + std::to_string(i) +
+                     " do lote, um pouco mais longa para levar algum tempo.\n";
+        write_text("lote.txt", batch);
+        test::ChildProcess child(launch({"--lote", "lote.txt", "--voz", "roa/pt-BR"}));
+        ASSERT_TRUE(child.wait_for_error_output("[3/400]", 60000));
+        stop(child);
+        const auto result = child.finish(30000);
+        EXPECT_EQ(result.exit_status, exit_status) << result.err;
+        EXPECT_THAT(result.err, EndsWith("Interrompido.\n"));
+        const auto written = wav_files(files());
+        EXPECT_GE(written.size(), 3u);
+        EXPECT_LT(written.size(), 400u);
+        for (const auto& name : written)
+            EXPECT_EQ(read_written_wav(at(name)).peak(), 32111) << name;
+    }
+
+    // Stops the program with `stop` while it still waits to read its batch from a pipe:
+    // it ends at once with `exit_status`, having made nothing.
+    void stop_while_reading(const std::function<void(test::ChildProcess&)>& stop, int exit_status) {
+        const std::string fifo = at("lote.fifo");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        test::ChildProcess child(launch({"--lote", "lote.fifo"}));
+        // Opening the writing end succeeds once the program has opened the reading end.
+        int writer = -1;
+        for (int i = 0; i < 6000 && writer < 0; ++i) {
+            writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_GE(writer, 0);
+        stop(child);
+        const auto result = child.finish(30000);
+        close(writer);
+        EXPECT_EQ(result.exit_status, exit_status) << result.err;
+        EXPECT_THAT(result.err, IsEmpty());
+        EXPECT_THAT(files(), ElementsAre("lote.fifo"));
+    }
+};
 
 TEST_F(CliLocalTest, HelpAndVersionGoToStandardOutput) {
     const auto help = cli({"--help"});
@@ -466,25 +517,20 @@ TEST_F(CliLocalTest, FailedWriteIsReported) {
     EXPECT_THAT(files(), ElementsAre("ocupado.wav/dentro.txt"));
 }
 
-// Ctrl-C in the middle of a batch: the files made so far stay, nothing half-made or
-// temporary is left (the fixture checks the temporary folder).
 TEST_F(CliLocalTest, InterruptedBatchLeavesFinishedFilesOnly) {
-    std::string batch;
-    for (int i = 0; i < 400; ++i)
-        batch += "f" + std::to_string(i) + "\tEsta é a frase número " + std::to_string(i) +
-                 " do lote, um pouco mais longa para levar algum tempo.\n";
-    write_text("lote.txt", batch);
-    test::ChildProcess child(launch({"--lote", "lote.txt", "--voz", "roa/pt-BR"}));
-    ASSERT_TRUE(child.wait_for_error_output("[3/400]", 60000));
-    child.interrupt();
-    const auto result = child.finish(30000);
-    EXPECT_EQ(result.exit_status, 130) << result.err;
-    EXPECT_THAT(result.err, EndsWith("Interrompido.\n"));
-    const auto written = wav_files(files());
-    EXPECT_GE(written.size(), 3u);
-    EXPECT_LT(written.size(), 400u);
-    for (const auto& name : written)
-        EXPECT_EQ(read_written_wav(at(name)).peak(), 32111) << name;
+    stop_batch([](test::ChildProcess& child) { child.interrupt(); }, 130);
+}
+
+TEST_F(CliLocalTest, TerminatedBatchLeavesFinishedFilesOnly) {
+    stop_batch([](test::ChildProcess& child) { child.terminate(); }, 143);
+}
+
+TEST_F(CliLocalTest, SignalWhileReadingTheInputEndsAtOnce) {
+    stop_while_reading([](test::ChildProcess& child) { child.interrupt(); }, 130);
+}
+
+TEST_F(CliLocalTest, TerminationWhileReadingTheInputEndsAtOnce) {
+    stop_while_reading([](test::ChildProcess& child) { child.terminate(); }, 143);
 }
 
 }  // namespace

@@ -54,6 +54,8 @@ class ChildProcess {
                                const std::function<void()>& idle = {});
     // As a Ctrl-C would (SIGINT; on Windows a Ctrl-Break to the program's group).
     void interrupt();
+    // As a termination request would (SIGTERM; on Windows the same as interrupt()).
+    void terminate();
     // Waits for the end (killing the program after `timeout_ms`).
     ProcessResult finish(int timeout_ms, const std::function<void()>& idle = {});
 

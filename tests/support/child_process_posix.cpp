@@ -201,6 +201,10 @@ void ChildProcess::interrupt() {
     kill(_impl->pid, SIGINT);
 }
 
+void ChildProcess::terminate() {
+    kill(_impl->pid, SIGTERM);
+}
+
 ProcessResult ChildProcess::finish(int timeout_ms, const std::function<void()>& idle) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (!_impl->done()) {

@@ -190,6 +190,10 @@ void ChildProcess::interrupt() {
     GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, _impl->process.dwProcessId);
 }
 
+void ChildProcess::terminate() {
+    interrupt();
+}
+
 ProcessResult ChildProcess::finish(int timeout_ms, const std::function<void()>& idle) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     bool timed_out = false;
