@@ -13,7 +13,7 @@
 namespace vozelim::test {
 namespace {
 
-const QString kBasePath = QStringLiteral("/consumer/speech/synthesize/readaloud");
+const QByteArray kBasePath = "/consumer/speech/synthesize/readaloud";
 
 QByteArray status_reason(int status) {
     switch (status) {
@@ -48,11 +48,6 @@ QByteArray test_mp3(int channels) {
     const fixtures::Fixture& tone =
         channels == 1 ? fixtures::edge_tone_mono_mp3 : fixtures::edge_tone_stereo_mp3;
     return QByteArray(reinterpret_cast<const char*>(tone.data), static_cast<qsizetype>(tone.size));
-}
-
-QByteArray RecordedRequest::header(const QByteArray& name) const {
-    const auto it = headers.find(name.toLower());
-    return it == headers.end() ? QByteArray() : it->second;
 }
 
 FakeEdgeService::FakeEdgeService(std::optional<QSslConfiguration> tls)
@@ -121,23 +116,11 @@ QByteArray FakeEdgeService::_date_header() const {
 
 void FakeEdgeService::_on_data(QTcpSocket* socket) {
     const QByteArray buffered = socket->peek(socket->bytesAvailable());
-    const qsizetype end = buffered.indexOf("\r\n\r\n");
-    if (end < 0)
+    const auto parsed = parse_recorded_request(buffered);
+    if (!parsed)
         return;
-
-    RecordedRequest request;
-    const QList<QByteArray> lines = buffered.left(end).split('\n');
-    const QList<QByteArray> request_line = lines.value(0).trimmed().split(' ');
-    request.method = request_line.value(0);
-    const QUrl target(QString::fromLatin1(request_line.value(1)));
-    request.path = target.path();
-    request.query = QUrlQuery(target);
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const qsizetype colon = lines[i].indexOf(':');
-        if (colon > 0)
-            request.headers[lines[i].left(colon).trimmed().toLower()] =
-                lines[i].mid(colon + 1).trimmed();
-    }
+    const RecordedRequest& request = *parsed;
+    const qsizetype end = buffered.indexOf("\r\n\r\n");
 
     if (request.path == kBasePath + "/voices/list") {
         socket->read(end + 4);
@@ -147,7 +130,7 @@ void FakeEdgeService::_on_data(QTcpSocket* socket) {
     }
     handshakes.push_back(request);
     const bool refused = refuse_all || refuse_handshakes-- > 0 ||
-                         !token_is_current(request.query.queryItemValue("Sec-MS-GEC"));
+                         !token_is_current(request.query_value("Sec-MS-GEC"));
     if (request.path != kBasePath + "/edge/v1" || refused) {
         socket->read(end + 4);
         const int status = request.path != kBasePath + "/edge/v1" ? 404 : 403;
@@ -164,8 +147,7 @@ void FakeEdgeService::_on_data(QTcpSocket* socket) {
 }
 
 void FakeEdgeService::_answer_voice_list(QTcpSocket* socket, const RecordedRequest& request) {
-    const bool refused =
-        refuse_all || !token_is_current(request.query.queryItemValue("Sec-MS-GEC"));
+    const bool refused = refuse_all || !token_is_current(request.query_value("Sec-MS-GEC"));
     const int status = refused ? 403 : voice_list_status;
     const QByteArray body = refused ? QByteArray() : voice_list_body;
     socket->write("HTTP/1.1 " + QByteArray::number(status) + " " + status_reason(status) +

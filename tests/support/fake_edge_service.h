@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
-#include <QUrlQuery>
 #include <QWebSocketServer>
 #include <deque>
 #include <map>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "engines/edge/edge_client.h"
+#include "support/recorded_request.h"
 
 class QTcpSocket;
 class QWebSocket;
@@ -24,16 +24,6 @@ namespace vozelim::test {
 // A 0.5 s tone at 24000 Hz as MP3 (made when the tests were built), with the given channel
 // count (1 or 2).
 QByteArray test_mp3(int channels);
-
-// What arrived with one HTTP request or WebSocket handshake.
-struct RecordedRequest {
-    QByteArray method;
-    QString path;
-    QUrlQuery query;
-    std::map<QByteArray, QByteArray> headers;  // names in lower case
-
-    QByteArray header(const QByteArray& name) const;
-};
 
 // How the service answers one SSML request.
 struct TurnScript {

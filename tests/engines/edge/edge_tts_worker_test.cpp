@@ -156,14 +156,12 @@ TEST_F(EdgeWorkerTest, SpeaksMonoTextIntoAWavAndSendsWhatTheServiceExpects) {
     ASSERT_EQ(service.sessions.size(), 1u);
     const test::RecordedRequest& handshake = service.sessions[0].handshake;
     EXPECT_EQ(handshake.path, "/consumer/speech/synthesize/readaloud/edge/v1");
-    EXPECT_EQ(handshake.query.queryItemValue("TrustedClientToken"),
-              "6A5AA1D4EAFF4E9FB37E23D68491D6F4");
-    EXPECT_THAT(handshake.query.queryItemValue("ConnectionId").toStdString(),
-                FullyMatches("[0-9a-f]{32}"));
-    const QString token = handshake.query.queryItemValue("Sec-MS-GEC");
+    EXPECT_EQ(handshake.query_value("TrustedClientToken"), "6A5AA1D4EAFF4E9FB37E23D68491D6F4");
+    EXPECT_THAT(handshake.query_value("ConnectionId").toStdString(), FullyMatches("[0-9a-f]{32}"));
+    const QString token = handshake.query_value("Sec-MS-GEC");
     EXPECT_EQ(token.size(), 81);
     EXPECT_TRUE(service.token_is_current(token)) << token.toStdString();
-    EXPECT_EQ(handshake.query.queryItemValue("Sec-MS-GEC-Version"), "2-143.0.3650.75");
+    EXPECT_EQ(handshake.query_value("Sec-MS-GEC-Version"), "2-143.0.3650.75");
     EXPECT_EQ(handshake.header("Origin"), "chrome-extension://jdiccldimpdaibmpdkjnbmckianbfold");
     EXPECT_EQ(handshake.header("User-Agent"),
               "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
@@ -171,7 +169,8 @@ TEST_F(EdgeWorkerTest, SpeaksMonoTextIntoAWavAndSendsWhatTheServiceExpects) {
     EXPECT_EQ(handshake.header("Pragma"), "no-cache");
     EXPECT_EQ(handshake.header("Cache-Control"), "no-cache");
     EXPECT_EQ(handshake.header("Accept-Language"), "en-US,en;q=0.9");
-    EXPECT_THAT(handshake.header("Cookie").toStdString(), FullyMatches("muid=[0-9A-F]{32};"));
+    EXPECT_THAT(handshake.header("Cookie").value_or("").toStdString(),
+                FullyMatches("muid=[0-9A-F]{32};"));
 
     const QStringList& messages = service.sessions[0].messages;
     ASSERT_EQ(messages.size(), 2);
@@ -273,15 +272,16 @@ TEST_F(EdgeWorkerTest, VoiceListKeepsUsableRecordsInServiceOrder) {
     ASSERT_EQ(service.voice_list_requests.size(), 1u);
     const test::RecordedRequest& request = service.voice_list_requests[0];
     EXPECT_EQ(request.method, "GET");
-    EXPECT_EQ(request.query.queryItemValue("trustedclienttoken"),
-              "6A5AA1D4EAFF4E9FB37E23D68491D6F4");
-    EXPECT_TRUE(service.token_is_current(request.query.queryItemValue("Sec-MS-GEC")));
-    EXPECT_EQ(request.query.queryItemValue("Sec-MS-GEC-Version"), "2-143.0.3650.75");
-    EXPECT_THAT(request.header("User-Agent").toStdString(), HasSubstr("Edg/143.0.0.0"));
+    EXPECT_EQ(request.query_value("trustedclienttoken"), "6A5AA1D4EAFF4E9FB37E23D68491D6F4");
+    EXPECT_TRUE(service.token_is_current(request.query_value("Sec-MS-GEC")));
+    EXPECT_EQ(request.query_value("Sec-MS-GEC-Version"), "2-143.0.3650.75");
+    EXPECT_THAT(request.header("User-Agent").value_or("").toStdString(),
+                HasSubstr("Edg/143.0.0.0"));
     EXPECT_EQ(request.header("Sec-CH-UA"),
               "\" Not;A Brand\";v=\"99\", \"Microsoft Edge\";v=\"143\", \"Chromium\";v=\"143\"");
     EXPECT_EQ(request.header("Sec-Fetch-Mode"), "cors");
-    EXPECT_THAT(request.header("Cookie").toStdString(), FullyMatches("muid=[0-9A-F]{32};"));
+    EXPECT_THAT(request.header("Cookie").value_or("").toStdString(),
+                FullyMatches("muid=[0-9A-F]{32};"));
 }
 
 TEST_F(EdgeWorkerTest, VoiceListAnswersThatAreNotListsOfVoices) {
@@ -339,8 +339,7 @@ TEST_F(EdgeWorkerTest, HandshakeRefusedForClockSkewIsRetriedWithTheServersTime) 
     expect_saved(next());
     EXPECT_NEAR(edge_clock_correction(), service.clock_offset, 2);
     ASSERT_EQ(service.sessions.size(), 1u);
-    EXPECT_TRUE(
-        service.token_is_current(service.sessions[0].handshake.query.queryItemValue("Sec-MS-GEC")));
+    EXPECT_TRUE(service.token_is_current(service.sessions[0].handshake.query_value("Sec-MS-GEC")));
     // The refused handshake, the same request again by hand for the service's Date (Qt
     // keeps a refusal's headers to itself), the accepted one.
     EXPECT_EQ(service.handshakes.size(), 3u);
