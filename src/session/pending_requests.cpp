@@ -174,8 +174,7 @@ Outcome PendingRequests::_finish_save(const PendingSave& save, const frame::UiEv
     std::string done;
     try {
         for (const auto& target : save.targets) {
-            convert_wav_pcm16_mono(temp_path, target.dest_path, target.target_rate,
-                                   target.options.normalize, target.options.edits);
+            convert_wav_pcm16_mono(temp_path, target.dest_path, target.target_rate, target.options);
             outcome.written.push_back(target.dest_path);
             done += (done.empty() ? "" : ", ") + target.dest_path;
         }

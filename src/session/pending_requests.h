@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/clip_edits.h"
+#include "audio/wav_convert.h"
 #include "engines/frame/ui_event.h"
 #include "engines/frame/worker.h"
 #include "session/provider.h"
@@ -13,12 +13,11 @@
 
 namespace vozelim {
 
-// How one destination file is finished after the profile conversion. Further steps that a
-// front end offers (trimming silence, padding) belong here.
-struct SaveOptions {
-    bool normalize = true;
-    // Trimming and added silence, applied after the conversion and normalisation.
-    ClipEdits edits;
+// How one destination file is finished: the profile conversion's choices (resampling
+// method, radio filter, normalisation and its level, trimming and added silence),
+// normalised to 32111 unless told otherwise, as the window starts.
+struct SaveOptions : ConversionOptions {
+    SaveOptions() { normalize = true; }
 };
 
 // One file a save writes: the synthesis is converted to `target_rate` into `dest_path`.

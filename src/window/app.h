@@ -71,6 +71,8 @@ class App : public QObject {
     Observable<double> rate_var{180.0};
     Observable<double> volume_var{1.0};
     Observable<bool> normalize_var{true};
+    // Band-limited resampling instead of linear interpolation.
+    Observable<bool> high_quality_var{false};
     Observable<std::string> out_dir_var;
     Observable<std::string> filename_var{"tts.wav"};
     Observable<std::string> status_var{"Carregando vozes..."};

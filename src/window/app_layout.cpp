@@ -49,6 +49,13 @@ QPushButton* make_button(QWidget* parent, const char* text, const char* object_n
     return button;
 }
 
+QCheckBox* make_check_box(QWidget* parent, const char* text, const char* object_name) {
+    auto* box = new QCheckBox(qs(text), parent);
+    box->setAccessibleName(box->text());
+    box->setObjectName(QString::fromLatin1(object_name));
+    return box;
+}
+
 // A read-only drop-down list `chars` characters wide; `stretch` lets it take the row's
 // extra width instead.
 QComboBox* make_combo(QWidget* parent, QLabel* label, int chars, bool stretch,
@@ -222,11 +229,14 @@ void App::_build_controls_row(QGridLayout* grid, int index) {
 void App::_build_options_row(QGridLayout* grid, int index) {
     auto* options_row = new QWidget(grid->parentWidget());
     auto* row = add_row(grid, options_row, index, kGap);
-    auto* normalize_box = new QCheckBox(qs("✨ Normalizar áudio"), options_row);
-    normalize_box->setAccessibleName(normalize_box->text());
-    normalize_box->setObjectName(QStringLiteral("normalize_box"));
+    auto* normalize_box = make_check_box(options_row, "✨ Normalizar áudio", "normalize_box");
     bind_check_box(normalize_box, normalize_var, this);
     row->addWidget(normalize_box);
+    auto* high_quality_box =
+        make_check_box(options_row, "🎚 Reamostragem de alta qualidade", "high_quality_box");
+    bind_check_box(high_quality_box, high_quality_var, this);
+    row->addSpacing(12);
+    row->addWidget(high_quality_box);
     row->addStretch(1);
 }
 

@@ -70,6 +70,7 @@ void App::_save_with_profile(const AudioProfile& profile, const std::string& fil
 SaveOptions App::_save_options() const {
     SaveOptions options;
     options.normalize = normalize_var.get();
+    options.method = high_quality_var.get() ? ResampleMethod::HighQuality : ResampleMethod::Linear;
     return options;
 }
 

@@ -123,6 +123,11 @@ TEST_F(AppBindingsTest, ProgramWritesShowInTheWidgetsWithoutEchoing) {
     app->normalize_var.set(false);
     EXPECT_FALSE(box->isChecked());
     EXPECT_EQ(*normalize_runs, 1);
+    auto* high_quality_box = find<QCheckBox>("🎚 Reamostragem de alta qualidade");
+    const auto high_quality_runs = count_writes(app->high_quality_var);
+    app->high_quality_var.set(true);
+    EXPECT_TRUE(high_quality_box->isChecked());
+    EXPECT_EQ(*high_quality_runs, 1);
 
     auto* rate = find<QSlider>("⏩ Velocidade:");
     const auto rate_runs = count_writes(app->rate_var);
@@ -183,16 +188,24 @@ TEST_F(AppBindingsTest, PicksWriteOnceEvenOfTheEntryAlreadyShown) {
     EXPECT_EQ(app->profile_label_var.get(), "Normal (22050 Hz)");
 }
 
-TEST_F(AppBindingsTest, CheckBoxAndSlidersChangedWithoutTheUserWriteTheirValue) {
-    auto* box = find<QCheckBox>("✨ Normalizar áudio");
-    const auto normalize_runs = count_writes(app->normalize_var);
-    box->setChecked(false);
-    EXPECT_FALSE(app->normalize_var.get());
-    box->toggle();
-    EXPECT_TRUE(app->normalize_var.get());
-    QTest::keyClick(box, Qt::Key_Space);
-    EXPECT_FALSE(app->normalize_var.get());
-    EXPECT_EQ(*normalize_runs, 3);
+TEST_F(AppBindingsTest, CheckBoxesAndSlidersChangedWithoutTheUserWriteTheirValue) {
+    const std::pair<const char*, Observable<bool> App::*> boxes[] = {
+        {"✨ Normalizar áudio", &App::normalize_var},
+        {"🎚 Reamostragem de alta qualidade", &App::high_quality_var},
+    };
+    for (const auto& [text, var] : boxes) {
+        SCOPED_TRACE(text);
+        auto* box = find<QCheckBox>(text);
+        const bool start = (app->*var).get();
+        const auto runs = count_writes(app->*var);
+        box->setChecked(!start);
+        EXPECT_EQ((app->*var).get(), !start);
+        box->toggle();
+        EXPECT_EQ((app->*var).get(), start);
+        QTest::keyClick(box, Qt::Key_Space);
+        EXPECT_EQ((app->*var).get(), !start);
+        EXPECT_EQ(*runs, 3);
+    }
 
     auto* rate = find<QSlider>("⏩ Velocidade:");
     auto* volume = find<QSlider>("🔉 Volume:");

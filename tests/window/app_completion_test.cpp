@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "audio/wav_convert.h"
 #include "support/event_wait.h"
 #include "window/app_fixture.h"
 
@@ -117,6 +118,33 @@ TEST_F(AppCompletionTest, SavedSaveIsConvertedAtTheProfileRate) {
     // The request is over: the same answer again matches nothing.
     deliver(saved(id, true, temp));
     EXPECT_EQ(app->status_var.get(), "OK");
+}
+
+// The resampling method recorded with the request: the audio layer's band-limited
+// conversion with the box ticked, the linear one without, whatever the box says when the
+// answer comes.
+TEST_F(AppCompletionTest, HighQualityBoxChoosesTheResamplingOfTheFile) {
+    const std::string source = QDir(tmp->path()).filePath("fonte.wav").toStdString();
+    write_test_wav(source, 22050, 22050);
+    std::vector<std::vector<std::uint8_t>> written;
+    for (const bool ticked : {true, false}) {
+        SCOPED_TRACE(ticked ? "ticked" : "not ticked");
+        if (app->high_quality_var.get() != ticked)
+            click("🎚 Reamostragem de alta qualidade");
+        const auto [id, temp] = request(app->btn_echolink, local);
+        write_test_wav(temp, 22050, 22050);
+        click("🎚 Reamostragem de alta qualidade");
+        deliver(saved(id, true, temp));
+
+        ConversionOptions options;
+        options.method = ticked ? ResampleMethod::HighQuality : ResampleMethod::Linear;
+        options.normalize = true;
+        const std::string expected = QDir(tmp->path()).filePath("esperado.wav").toStdString();
+        convert_wav_pcm16_mono(source, expected, 8000, options);
+        written.push_back(read_bytes(out_path("tts_echolink.wav")));
+        EXPECT_EQ(written.back(), read_bytes(expected));
+    }
+    EXPECT_NE(written[0], written[1]);
 }
 
 TEST_F(AppCompletionTest, FailedConversionIsReportedAndTheTemporaryFileRemoved) {

@@ -94,6 +94,8 @@ TEST_F(AppShellTest, StartsInTheLocalLayoutAskingForTheLocalVoices) {
     EXPECT_EQ(app->rate_var.get(), 180.0);
     EXPECT_EQ(app->volume_var.get(), 1.0);
     EXPECT_TRUE(app->normalize_var.get());
+    EXPECT_FALSE(app->high_quality_var.get());
+    EXPECT_FALSE(find<QCheckBox>("🎚 Reamostragem de alta qualidade")->isChecked());
     EXPECT_EQ(app->filename_var.get(), "tts.wav");
     EXPECT_EQ(app->google_key_var.get(), "");
     EXPECT_EQ(app->language_var.get(), "");
@@ -133,7 +135,7 @@ TEST_F(AppShellTest, RowsShowTheirTextsInOrder) {
         {"🎙 Voz:", "list 🎙 Voz:", "⚙ Gerenciar", "⟳ Recarregar"},
         {"🎛 Perfil:", "list 🎛 Perfil:"},
         {"⏩ Velocidade:", "slider ⏩ Velocidade:", "🔉 Volume:", "slider 🔉 Volume:"},
-        {"✨ Normalizar áudio"},
+        {"✨ Normalizar áudio", "🎚 Reamostragem de alta qualidade"},
         {"📁 Pasta:", "entry 📁 Pasta:", "📂 Escolher"},
         {"📝 Arquivo:", "entry 📝 Arquivo:"},
         {"💬 Texto:"},
@@ -224,6 +226,7 @@ TEST_F(AppShellTest, BusyStateTouchesExactlyTheListedWidgets) {
                                              find<QSlider>("⏩ Velocidade:"),
                                              find<QSlider>("🔉 Volume:"),
                                              find<QCheckBox>("✨ Normalizar áudio"),
+                                             find<QCheckBox>("🎚 Reamostragem de alta qualidade"),
                                              find<QLineEdit>("📁 Pasta:"),
                                              find<QLineEdit>("📝 Arquivo:"),
                                              find<QPushButton>("📂 Escolher"),
@@ -336,6 +339,8 @@ TEST_F(AppShellTest, WidgetsWriteTheirValuesAndShowTheProgramsWrites) {
 
     click(find<QCheckBox>("✨ Normalizar áudio"));
     EXPECT_FALSE(app->normalize_var.get());
+    click(find<QCheckBox>("🎚 Reamostragem de alta qualidade"));
+    EXPECT_TRUE(app->high_quality_var.get());
 
     // The sliders move in fine steps, so the speed can stand between whole numbers.
     auto* rate = find<QSlider>("⏩ Velocidade:");
