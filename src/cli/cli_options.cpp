@@ -119,7 +119,19 @@ struct Parser {
         with_value["--chave-arquivo"] = [this](const std::string&, const std::string& v) {
             options.key_file = v;
         };
+        with_value["--nivel"] = [this](const std::string& o, const std::string& v) {
+            const auto level = real_number(v);
+            if (!level || *level < -30 || *level > -0.1)
+                refuse("valor inválido para " + o + ": \"" + v + "\" (um número de -30 a -0.1)");
+            options.level_dbfs = *level;
+        };
+        with_value["--reamostragem"] = [this](const std::string& o, const std::string& v) {
+            options.resampling = one_of(o, v, {"linear", "alta"}) == "linear"
+                                     ? ResampleMethod::Linear
+                                     : ResampleMethod::HighQuality;
+        };
         flags["--sem-normalizar"] = [this] { options.normalize = false; };
+        flags["--filtro-radio"] = [this] { options.radio_filter = true; };
         flags["--listar-vozes"] = [this] { options.list_voices = true; };
         flags["--aparar"] = [this] { options.trim = true; };
         flags["--help"] = [this] { options.help = true; };
@@ -180,6 +192,8 @@ struct Parser {
             return;
         if (o.preset && o.profile_key != "normal_22k")
             refuse("use --perfil ou --preset, não os dois");
+        if (o.level_dbfs && !o.normalize)
+            refuse("use --nivel ou --sem-normalizar, não os dois");
         const bool has_text = !o.words.empty() || o.text_file;
         if (!o.words.empty() && o.text_file)
             refuse("use TEXTO ou --arquivo-texto, não os dois");
@@ -201,6 +215,10 @@ CliOptions parse_options(const std::vector<std::string>& args) {
     parser.parse(args);
     parser.check();
     return parser.options;
+}
+
+int normalized_peak(const CliOptions& options) {
+    return options.level_dbfs ? peak_for_level(*options.level_dbfs) : kNormalisedPeak;
 }
 
 std::string version_text() {
@@ -236,6 +254,14 @@ Arquivo:
   --velocidade 80..280       velocidade (padrão: 180)
   --volume 0.1..1.0          volume (padrão: 1.0)
   --sem-normalizar           não normaliza o pico do áudio
+  --nivel DBFS               normaliza o pico a DBFS, de -30 a -0.1 (padrão: o pico 32111
+                             da janela, cerca de -0.18; os sons do SVXLink usam -6)
+  --reamostragem linear|alta
+                             conversão da taxa de amostragem: alta (padrão) filtra o que
+                             passa da nova frequência de Nyquist, sem dobrá-lo de volta
+                             na banda (libsoxr); linear é a da janela, por interpolação
+  --filtro-radio             filtra a faixa de voz do rádio: corta abaixo de 300 Hz (os
+                             tons CTCSS) e, a 16000 e 22050 Hz, acima de 3400 Hz
   --aparar                   remove o silêncio do início e do fim
   --silencio-inicial MS      acrescenta MS milissegundos de silêncio no início
   --silencio-final MS        acrescenta MS milissegundos de silêncio no fim

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/wav_convert.h"
 #include "session/provider.h"
 
 namespace vozelim::cli {
@@ -22,6 +23,11 @@ struct CliOptions {
     int rate = 180;
     double volume = 1.0;
     bool normalize = true;
+    // The peak's level in dBFS, −30 to −0.1; without it, the window's 32111.
+    std::optional<double> level_dbfs;
+    // Band-limited unless "--reamostragem linear" asks for the window's default.
+    ResampleMethod resampling = ResampleMethod::HighQuality;
+    bool radio_filter = false;
     std::optional<std::string> output;  // the window's file name field
     std::optional<std::string> folder;  // the window's folder field; the batch's root
     bool list_voices = false;
@@ -51,6 +57,9 @@ std::string help_text();
 
 // "vozelim-cli {version}".
 std::string version_text();
+
+// The peak normalisation aims at: the level's, or the window's 32111.
+int normalized_peak(const CliOptions& options);
 
 // The hint printed under every usage error.
 inline constexpr const char* kUsageHint = "Use \"vozelim-cli --help\" para ver as opções.";

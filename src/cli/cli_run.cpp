@@ -185,7 +185,10 @@ void CliRun::_choose_voice() {
 
 std::vector<SaveTarget> CliRun::_targets(const std::string& folder, const std::string& name) const {
     SaveOptions finish;
+    finish.method = _options.resampling;
+    finish.radio_filter = _options.radio_filter;
     finish.normalize = _options.normalize;
+    finish.normalized_peak = normalized_peak(_options);
     finish.edits =
         ClipEdits{_options.trim, _options.leading_silence_ms, _options.trailing_silence_ms};
     if (!_options.preset)

@@ -105,6 +105,9 @@ TEST_F(CliLocalTest, HelpAndVersionGoToStandardOutput) {
                                "--velocidade",
                                "--volume",
                                "--sem-normalizar",
+                               "--nivel",
+                               "--reamostragem",
+                               "--filtro-radio",
                                "--saida",
                                "--listar-vozes",
                                "--lote",
@@ -200,6 +203,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "valor inválido para --silencio-final: \"60001\" (um número inteiro de 0 a "
                   "60000)"},
+        UsageCase{"bad_resampling",
+                  {"--reamostragem", "boa", "oi"},
+                  "",
+                  "valor inválido para --reamostragem: \"boa\" (use linear, alta)"},
+        UsageCase{"level_low",
+                  {"--nivel", "-30,5", "oi"},
+                  "",
+                  "valor inválido para --nivel: \"-30,5\" (um número de -30 a -0.1)"},
+        UsageCase{"level_high",
+                  {"--nivel=0", "oi"},
+                  "",
+                  "valor inválido para --nivel: \"0\" (um número de -30 a -0.1)"},
+        UsageCase{"level_not_a_number",
+                  {"--nivel", "alto", "oi"},
+                  "",
+                  "valor inválido para --nivel: \"alto\" (um número de -30 a -0.1)"},
+        UsageCase{"level_without_normalising",
+                  {"--sem-normalizar", "--nivel", "-6", "oi"},
+                  "",
+                  "use --nivel ou --sem-normalizar, não os dois"},
         UsageCase{"profile_and_preset",
                   {"--perfil", "svxlink", "--preset", "echolink", "oi"},
                   "",
@@ -336,6 +359,44 @@ TEST_F(CliLocalTest, RateVolumeAndNormalisation) {
     EXPECT_LT(loud, 32111);
     EXPECT_LT(quiet, loud * 2 / 3);
     EXPECT_EQ(read_written_wav(at("normal.wav")).peak(), 32111);
+}
+
+// High quality unless asked for the window's linear conversion; the level moves the peak;
+// the radio filter takes the bass away, DC offset included.
+TEST_F(CliLocalTest, ResamplingLevelAndRadioFilter) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
+        {"alta", {}},
+        {"linear", {"--reamostragem", "linear"}},
+        {"alta_nomeada", {"--reamostragem=alta"}},
+        {"nivel", {"--nivel", "-6"}},
+        {"nivel_virgula", {"--nivel=-0,1", "--reamostragem", "linear"}},
+        {"filtro", {"--filtro-radio"}},
+    };
+    for (const auto& [name, options] : runs) {
+        std::vector<std::string> args = {"-o", name, "--perfil", "echolink"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back("Atenção, repetidor.");
+        ASSERT_EQ(cli(args).exit_status, 0) << name;
+    }
+    const auto high = read_written_wav(at("alta.wav"));
+    const auto linear = read_written_wav(at("linear.wav"));
+    EXPECT_EQ(high.peak(), 32111);
+    EXPECT_EQ(linear.peak(), 32111);
+    EXPECT_NE(high.bytes, linear.bytes);
+    EXPECT_NEAR(static_cast<double>(high.samples.size()),
+                static_cast<double>(linear.samples.size()), 1);
+    EXPECT_EQ(read_written_wav(at("alta_nomeada.wav")).bytes, high.bytes);
+    EXPECT_EQ(read_written_wav(at("nivel.wav")).peak(), 16422);
+    EXPECT_EQ(read_written_wav(at("nivel_virgula.wav")).peak(), 32392);
+
+    const auto filtered = read_written_wav(at("filtro.wav"));
+    EXPECT_EQ(filtered.peak(), 32111);
+    ASSERT_EQ(filtered.samples.size(), high.samples.size());
+    EXPECT_NE(filtered.bytes, high.bytes);
+    double sum = 0;
+    for (const std::int16_t s : filtered.samples)
+        sum += s;
+    EXPECT_LT(std::abs(sum / static_cast<double>(filtered.samples.size())), 20.0);
 }
 
 TEST_F(CliLocalTest, TrimAndAddedSilence) {

@@ -27,6 +27,7 @@ struct SameFileCase {
     double rate;
     double volume;
     bool normalize;
+    bool high_quality;          // the window's box; the command line's default
     const char* profile_label;  // for "💾 Gerar WAV"; empty for a preset button
     const char* button;
     const char* written;  // the file both write
@@ -80,6 +81,7 @@ TEST_P(CliMatchesWindowTest, SameBytes) {
     app->rate_var.set(c.rate);
     app->volume_var.set(c.volume);
     app->normalize_var.set(c.normalize);
+    app->high_quality_var.set(c.high_quality);
     if (*c.profile_label != 0)
         pick(app->profile_combo, c.profile_label);
     app->filename_var.set("aviso.wav");
@@ -108,47 +110,61 @@ TEST_P(CliMatchesWindowTest, SameBytes) {
         << window_wav.bytes.size() << " bytes against " << cli_wav.bytes.size();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CliMatchesWindowTest,
-                         ::testing::Values(SameFileCase{"defaults",
-                                                        "Bom dia, estação.",
-                                                        180.0,
-                                                        1.0,
-                                                        true,
-                                                        "Normal (22050 Hz)",
-                                                        "💾 Gerar WAV",
-                                                        "aviso.wav",
-                                                        {}},
-                                           SameFileCase{
-                                               "echolink_slow_quiet_raw",
-                                               "Atenção: repetidor em manutenção.",
-                                               120.7,
-                                               0.5,
-                                               false,
-                                               "EchoLink (8000 Hz)",
-                                               "💾 Gerar WAV",
-                                               "aviso.wav",
-                                               {"--perfil", "echolink", "--velocidade", "120",
-                                                "--volume", "0.5", "--sem-normalizar"}},
-                                           SameFileCase{"svxlink_preset_fast",
-                                                        "Boa noite a todos.",
-                                                        250.0,
-                                                        0.8,
-                                                        true,
-                                                        "",
-                                                        "📡 Preset SVXLink",
-                                                        "aviso_svxlink.wav",
-                                                        {"--preset", "svxlink", "--velocidade",
-                                                         "250", "--volume", "0.8"}},
-                                           SameFileCase{"echolink_preset",
-                                                        "Estação PY2XYZ.",
-                                                        180.0,
-                                                        1.0,
-                                                        true,
-                                                        "",
-                                                        "📻 Preset EchoLink",
-                                                        "aviso_echolink.wav",
-                                                        {"--preset", "echolink"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliMatchesWindowTest,
+    ::testing::Values(SameFileCase{"defaults",
+                                   "Bom dia, estação.",
+                                   180.0,
+                                   1.0,
+                                   true,
+                                   true,
+                                   "Normal (22050 Hz)",
+                                   "💾 Gerar WAV",
+                                   "aviso.wav",
+                                   {}},
+                      SameFileCase{"echolink_slow_quiet_raw",
+                                   "Atenção: repetidor em manutenção.",
+                                   120.7,
+                                   0.5,
+                                   false,
+                                   false,
+                                   "EchoLink (8000 Hz)",
+                                   "💾 Gerar WAV",
+                                   "aviso.wav",
+                                   {"--perfil", "echolink", "--velocidade", "120", "--volume",
+                                    "0.5", "--sem-normalizar", "--reamostragem", "linear"}},
+                      SameFileCase{"svxlink_preset_fast",
+                                   "Boa noite a todos.",
+                                   250.0,
+                                   0.8,
+                                   true,
+                                   false,
+                                   "",
+                                   "📡 Preset SVXLink",
+                                   "aviso_svxlink.wav",
+                                   {"--preset", "svxlink", "--velocidade", "250", "--volume", "0.8",
+                                    "--reamostragem=linear"}},
+                      SameFileCase{"echolink_preset",
+                                   "Estação PY2XYZ.",
+                                   180.0,
+                                   1.0,
+                                   true,
+                                   true,
+                                   "",
+                                   "📻 Preset EchoLink",
+                                   "aviso_echolink.wav",
+                                   {"--preset", "echolink"}},
+                      SameFileCase{"echolink_linear",
+                                   "Estação PY2XYZ.",
+                                   180.0,
+                                   1.0,
+                                   true,
+                                   false,
+                                   "EchoLink (8000 Hz)",
+                                   "💾 Gerar WAV",
+                                   "aviso.wav",
+                                   {"--perfil", "echolink", "--reamostragem", "linear"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vozelim
