@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -129,7 +130,7 @@ TEST_F(AppCompletionTest, HighQualityBoxChoosesTheResamplingOfTheFile) {
     std::vector<std::vector<std::uint8_t>> written;
     for (const bool ticked : {true, false}) {
         SCOPED_TRACE(ticked ? "ticked" : "not ticked");
-        if (app->high_quality_var.get() != ticked)
+        if (find<QCheckBox>("🎚 Reamostragem de alta qualidade")->isChecked() != ticked)
             click("🎚 Reamostragem de alta qualidade");
         const auto [id, temp] = request(app->btn_echolink, local);
         write_test_wav(temp, 22050, 22050);
