@@ -139,6 +139,10 @@ ChildProcess::ChildProcess(const ProcessSpec& launch) : _impl(std::make_unique<I
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     std::vector<char*> argv;
+#ifdef VOZELIM_TEST_EMULATOR
+    // Cross-built tests run under an emulator, which the programs they start need as well.
+    argv.push_back(const_cast<char*>(VOZELIM_TEST_EMULATOR));
+#endif
     for (const auto& arg : launch.argv)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
