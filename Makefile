@@ -30,6 +30,23 @@ WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine64 wine qt6-base-dev zip unzi
 # checkout.
 VOZELIM_WINDOWS_TOOLCHAIN ?= $(abspath $(CURDIR)/../shared/toolchains/windows-x64-qt6.4.2-mingw.tar.xz)
 
+# arm64 (a Raspberry Pi's 64-bit system), cross-built: the compilers, user-mode emulation
+# for the tests, and the arm64 development packages that multiarch puts beside ours.
+ARM64_DIR ?= build/arm64
+ARM64_PACKAGES := crossbuild-essential-arm64 qemu-user-static pkg-config:arm64 \
+	qt6-base-dev:arm64 qt6-websockets-dev:arm64 qt6-multimedia-dev:arm64 libgl-dev:arm64 \
+	libespeak-ng-dev:arm64 libmpg123-dev:arm64 libsoxr-dev:arm64 \
+	libgtest-dev:arm64 libgmock-dev:arm64
+# The test programs `make arm64` builds and runs (all by default); `make test` takes those of
+# the layers the command line uses.
+ARM64_TESTS ?=
+ARM64_CLI_TESTS := test_common test_audio test_worker_frame test_tts_worker \
+	test_google_worker test_edge_protocol test_edge_worker test_session test_cli \
+	test_cli_google test_cli_edge
+# The Debian packages (`make deb`) for these architectures, and their checks.
+DEB_ARCHS ?= $(shell dpkg --print-architecture) arm64
+DEB_PACKAGES := debhelper lintian file mmdebstrap
+
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # Installs only what is missing, so a ready machine starts at once.
@@ -46,6 +63,7 @@ define install_packages
 endef
 
 .PHONY: run build test deps test-deps bench fuzz format check-format clean install uninstall icons windows
+.PHONY: arm64 arm64-deps deb deb-deps deb-test
 
 deps:
 	$(call install_packages,$(BUILD_PACKAGES) $(RUNTIME_PACKAGES))
@@ -83,6 +101,13 @@ test: test-deps
 		echo "clang++ is not installed: the fuzz targets were not run"; \
 	fi
 	@if [ -f "$(VOZELIM_WINDOWS_TOOLCHAIN)" ]; then $(MAKE) --no-print-directory windows; else echo "Windows stage SKIPPED: no toolchain at $(VOZELIM_WINDOWS_TOOLCHAIN) (set VOZELIM_WINDOWS_TOOLCHAIN)"; fi
+	@archs=$$(dpkg --print-architecture); \
+	if $(MAKE) --no-print-directory arm64-deps; then archs="$$archs arm64"; \
+		$(MAKE) --no-print-directory arm64 ARM64_TESTS="$(ARM64_CLI_TESTS)" || exit 1; \
+	else echo "arm64 stage SKIPPED: the arm64 packages could not be installed"; fi; \
+	if $(MAKE) --no-print-directory deb-deps; then \
+		$(MAKE) --no-print-directory deb deb-test DEB_ARCHS="$$archs" || exit 1; \
+	else echo "Debian package stages SKIPPED: debhelper and lintian could not be installed"; fi
 
 # The libFuzzer targets (clang), each on a copy of its seed corpus under $(FUZZ_DIR), two at
 # a time at most.
@@ -100,6 +125,33 @@ windows:
 	$(call install_packages,$(WINDOWS_PACKAGES))
 	@[ -f "$(VOZELIM_WINDOWS_TOOLCHAIN)" ] || { echo "No Windows toolchain at $(VOZELIM_WINDOWS_TOOLCHAIN) (set VOZELIM_WINDOWS_TOOLCHAIN)" >&2; exit 1; }
 	sh packaging/windows/windows.sh "$(VOZELIM_WINDOWS_TOOLCHAIN)" $(JOBS)
+
+# Cross-builds for arm64 in $(ARM64_DIR) and runs the tests under qemu.
+arm64: test-deps arm64-deps
+	cmake -S . -B $(ARM64_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOZELIM_TESTS=ON \
+		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/packaging/arm64/aarch64-linux-gnu.cmake \
+		$$(command -v ccache >/dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+	cmake --build $(ARM64_DIR) -j $(JOBS) $(if $(ARM64_TESTS),--target vozelim-cli $(ARM64_TESTS))
+	cd $(ARM64_DIR) && ctest --output-on-failure -j $(JOBS) \
+		$(if $(ARM64_TESTS),-R '^($(subst $(eval) ,|,$(strip $(ARM64_TESTS))))$$')
+
+arm64-deps:
+	@dpkg --print-foreign-architectures | grep -qx arm64 || \
+		{ echo "Adding the arm64 architecture"; $(SUDO) dpkg --add-architecture arm64; }
+	$(call install_packages,$(ARM64_PACKAGES))
+
+# The Debian packages for $(DEB_ARCHS), checked by lintian, into dist/.
+deb: deps deb-deps $(if $(filter arm64,$(DEB_ARCHS)),arm64-deps)
+	sh packaging/debian/build_debs.sh $(JOBS) $(DEB_ARCHS)
+
+deb-deps:
+	$(call install_packages,$(DEB_PACKAGES))
+
+# The packages in dist/ installed as a user would: into a new Debian 12 (as root), and the
+# arm64 one under qemu.
+deb-test: deb-deps
+	sh tests/install/check_deb_chroot.sh
+	$(if $(filter arm64,$(DEB_ARCHS)),sh tests/install/check_deb_arm64.sh)
 
 bench: test-deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOZELIM_TESTS=OFF \
