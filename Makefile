@@ -44,7 +44,7 @@ ARM64_CLI_TESTS := test_common test_audio test_worker_frame test_tts_worker \
 	test_google_worker test_edge_protocol test_edge_worker test_session test_cli \
 	test_cli_google test_cli_edge
 # The Debian packages (`make deb`) for these architectures, and their checks.
-DEB_ARCHS ?= $(shell dpkg --print-architecture) arm64
+DEB_ARCHS ?= $(sort $(shell dpkg --print-architecture) arm64)
 DEB_PACKAGES := debhelper lintian file mmdebstrap
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

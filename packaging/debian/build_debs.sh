@@ -16,6 +16,7 @@ if [ -d /usr/lib/ccache ]; then
     export CCACHE_DIR="${CCACHE_DIR:-$top/build/ccache}"
 fi
 
+changes=""
 for arch in "$@"; do
     work=$top/build/deb/$arch
     rm -rf "$work"
@@ -38,6 +39,9 @@ for arch in "$@"; do
         cp "$deb" "$top/dist/"
         echo "dist/$(basename "$deb")"
     done
-    echo "lintian on the $arch packages"
-    lintian --fail-on error "$work"/vozelim*_"$arch".changes
+    changes="$changes $work/vozelim_$(dpkg-parsechangelog -l "$work/vozelim/debian/changelog" -S Version)_$arch.changes"
 done
+# Once for all the packages.
+echo "lintian on the packages"
+# shellcheck disable=SC2086
+lintian --fail-on error $changes
