@@ -40,9 +40,9 @@ ARM64_PACKAGES := crossbuild-essential-arm64 qemu-user-static pkg-config:arm64 \
 # The test programs `make arm64` builds and runs (all by default); `make test` takes those of
 # the layers the command line uses.
 ARM64_TESTS ?=
-ARM64_CLI_TESTS := test_common test_audio test_worker_frame test_tts_worker \
+ARM64_CLI_TESTS := test_common test_audio test_worker_frame test_tts_worker test_net \
 	test_google_worker test_edge_protocol test_edge_worker test_session test_cli \
-	test_cli_google test_cli_edge
+	test_cli_parts test_cli_google test_cli_edge
 # The Debian packages (`make deb`) for these architectures, and their checks.
 DEB_ARCHS ?= $(sort $(shell dpkg --print-architecture) arm64)
 DEB_PACKAGES := debhelper lintian file mmdebstrap
