@@ -55,8 +55,10 @@ TEST_F(BatchPathsTest, PathsBelowTheFolderLandThere) {
     // A ".." that stays inside once the path is normalised.
     EXPECT_EQ(where("sub/../a.wav"), "pasta | a.wav");
     EXPECT_EQ(where("sub/x/../../sub/a.wav"), "pasta/sub | a.wav");
-    // The folder given with a separator at its end.
+    // The folder given with a separator at its end, also one still to be made.
     EXPECT_EQ(where("sub/a.wav", fs::u8path(root.u8string() + "/")), "pasta/sub | a.wav");
+    EXPECT_EQ(where("sub/a.wav", fs::u8path((base / "nova").u8string() + "/")), "nova/sub | a.wav");
+    EXPECT_EQ(where("a.wav", fs::u8path((base / "nova").u8string() + "/")), "nova | a.wav");
 }
 
 TEST_F(BatchPathsTest, PathsThatLeaveTheFolderAreRefused) {

@@ -162,6 +162,31 @@ TEST_F(PendingRequestsTest, AnswersTellWhatToShowAndOtherEventsAreNotAnswers) {
     EXPECT_EQ(requests.complete(answer("voices", "x", "")), std::nullopt);
 }
 
+// Google is asked once, at the highest rate of the targets, whatever their order; a
+// worker's error removes a save's temporary file as it does a preview's.
+TEST_F(PendingRequestsTest, SavesAskForTheirHighestRateAndErrorsRemoveTheirFile) {
+    FakeWorker google;
+    choices.provider = Provider::Google;
+    const auto id = requests.submit_save(google, choices,
+                                         {{out_path("a_svxlink.wav"), 16000, {}},
+                                          {out_path("a.wav"), 22050, {}},
+                                          {out_path("a_echolink.wav"), 8000, {}}});
+    ASSERT_TRUE(id);
+    EXPECT_EQ(frame::payload_whole_number(google.commands[0].payload, "sample_rate"), 22050);
+    const std::string temp = temp_of(google);
+    ASSERT_TRUE(exists(temp));
+
+    frame::UiEvent error = answer("error", *id, "");
+    error.error = "HTTP 500 Internal Server Error";
+    const auto outcome = requests.complete(error);
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->matched && outcome->failed);
+    EXPECT_EQ(outcome->status, "HTTP 500 Internal Server Error");
+    EXPECT_FALSE(exists(temp));
+    EXPECT_TRUE(requests.empty());
+    EXPECT_FALSE(exists(out_path("a.wav")));
+}
+
 TEST_F(PendingRequestsTest, DiscardingRemovesRecordsAndTheirTemporaryFiles) {
     FakeWorker local;
     FakeWorker edge;
