@@ -18,7 +18,7 @@ BUILD_PACKAGES := build-essential cmake ninja-build pkg-config \
 RUNTIME_PACKAGES := fonts-noto-color-emoji qt6-qpa-plugins
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev \
 	sox lame openssl espeak-ng g++-mingw-w64-x86-64-posix clang-format git \
-	desktop-file-utils appstream clang libclang-rt-14-dev tcl
+	desktop-file-utils appstream clang libclang-rt-14-dev tcl svxlink-server
 # Only for redrawing the committed menu icons from their SVG (`make icons`).
 ICON_PACKAGES := librsvg2-bin
 ICON_DIR := data/icons/hicolor

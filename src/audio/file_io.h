@@ -26,6 +26,12 @@ std::FILE* open_for_reading(const std::string& path);
 // umask). Returns nullptr and leaves errno set on failure.
 std::FILE* create_exclusive(const std::string& path, bool private_file);
 
+// Opens `path` for writing from its start, creating it when missing: a scratch file that
+// this program alone uses, so it is never replaced by a rename nor flushed to disk. A new
+// one can be read by its owner alone; an existing one keeps its rights. A symbolic link is
+// not followed (POSIX). Returns nullptr and leaves errno set on failure.
+std::FILE* open_scratch(const std::string& path);
+
 // The access rights of the regular file at `path`, to be carried over to the file that
 // replaces it; nothing when there is none, or when the platform keeps no rights of its own
 // in the file.
@@ -40,5 +46,12 @@ std::error_code flush_to_disk(std::FILE* file);
 // Renames the closed file `from` over `to`, in the same folder, so that the rename itself
 // survives a power cut once this returns.
 std::error_code replace_file(const std::string& from, const std::string& to);
+
+// The same rename, lasting only once flush_folder() has flushed the folder of `to`. Where a
+// folder cannot be flushed (Windows), the rename itself writes through.
+std::error_code rename_over(const std::string& from, const std::string& to);
+
+// Writes the folder's entries (the renames made in it) through to the disk.
+std::error_code flush_folder(const std::string& folder);
 
 }  // namespace vozelim

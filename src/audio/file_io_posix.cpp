@@ -16,15 +16,8 @@ std::error_code last_error() {
     return std::error_code(errno, std::generic_category());
 }
 
-}  // namespace
-
-std::FILE* open_for_reading(const std::string& path) {
-    return std::fopen(path.c_str(), "rb");
-}
-
-std::FILE* create_exclusive(const std::string& path, bool private_file) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          private_file ? S_IRUSR | S_IWUSR : 0666);
+// A stream over a descriptor from open(2); a new file is removed again when that fails.
+std::FILE* stream_for(int fd, const std::string& path, bool remove_on_failure) {
     if (fd < 0) {
         return nullptr;
     }
@@ -32,10 +25,30 @@ std::FILE* create_exclusive(const std::string& path, bool private_file) {
     if (file == nullptr) {
         const int error = errno;
         ::close(fd);
-        ::unlink(path.c_str());
+        if (remove_on_failure) {
+            ::unlink(path.c_str());
+        }
         errno = error;
     }
     return file;
+}
+
+}  // namespace
+
+std::FILE* open_for_reading(const std::string& path) {
+    return std::fopen(path.c_str(), "rb");
+}
+
+std::FILE* create_exclusive(const std::string& path, bool private_file) {
+    return stream_for(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                             private_file ? S_IRUSR | S_IWUSR : 0666),
+                      path, true);
+}
+
+std::FILE* open_scratch(const std::string& path) {
+    return stream_for(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+                             S_IRUSR | S_IWUSR),
+                      path, false);
 }
 
 std::optional<unsigned> file_permissions(const std::string& path) {
@@ -61,20 +74,29 @@ std::error_code flush_to_disk(std::FILE* file) {
 }
 
 std::error_code replace_file(const std::string& from, const std::string& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-        return last_error();
+    if (const std::error_code error = rename_over(from, to)) {
+        return error;
     }
     // The new name is an entry of the folder: it lasts once the folder itself is on disk.
     std::string folder = std::filesystem::path(to).parent_path().string();
-    if (folder.empty()) {
-        folder = ".";
+    return flush_folder(folder.empty() ? "." : folder);
+}
+
+std::error_code rename_over(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        return last_error();
     }
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return {};
+}
+
+std::error_code flush_folder(const std::string& folder) {
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return last_error();
     }
     std::error_code result;
-    // Some file systems cannot flush a folder; the rename has been made all the same.
+    // Some file systems cannot flush a folder; the renames have been made all the same.
     if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP) {
         result = last_error();
     }

@@ -44,12 +44,20 @@ std::error_code windows_error(DWORD error) {
     return std::error_code(errno_for(error), std::generic_category());
 }
 
+// to_wide_strict for a path handed to the C runtime's callers, which read errno.
+bool wide_path(const std::string& path, std::wstring& out) {
+    if (!to_wide_strict(path, out)) {
+        errno = EINVAL;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::FILE* open_for_reading(const std::string& path) {
     std::wstring wide;
-    if (!to_wide_strict(path, wide)) {
-        errno = EINVAL;
+    if (!wide_path(path, wide)) {
         return nullptr;
     }
     return _wfopen(wide.c_str(), L"rb");
@@ -59,8 +67,7 @@ std::FILE* open_for_reading(const std::string& path) {
 // own. Files take their folder's access rights on Windows, private or not.
 std::FILE* create_exclusive(const std::string& path, bool) {
     std::wstring wide;
-    if (!to_wide_strict(path, wide)) {
-        errno = EINVAL;
+    if (!wide_path(path, wide)) {
         return nullptr;
     }
     const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
@@ -86,6 +93,14 @@ std::FILE* create_exclusive(const std::string& path, bool) {
     return file;
 }
 
+std::FILE* open_scratch(const std::string& path) {
+    std::wstring wide;
+    if (!wide_path(path, wide)) {
+        return nullptr;
+    }
+    return _wfopen(wide.c_str(), L"wb");
+}
+
 std::optional<unsigned> file_permissions(const std::string&) {
     return std::nullopt;
 }
@@ -106,16 +121,25 @@ std::error_code flush_to_disk(std::FILE* file) {
 }
 
 std::error_code replace_file(const std::string& from, const std::string& to) {
+    return rename_over(from, to);
+}
+
+std::error_code rename_over(const std::string& from, const std::string& to) {
     std::wstring wide_from;
     std::wstring wide_to;
     if (!to_wide_strict(from, wide_from) || !to_wide_strict(to, wide_to)) {
         return std::make_error_code(std::errc::invalid_argument);
     }
-    // Write-through: the call returns once the new name is on the disk.
+    // Write-through: the call returns once the new name is on the disk, as no folder can
+    // be flushed here.
     if (!MoveFileExW(wide_from.c_str(), wide_to.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return windows_error(GetLastError());
     }
+    return {};
+}
+
+std::error_code flush_folder(const std::string&) {
     return {};
 }
 

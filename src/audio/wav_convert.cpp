@@ -349,6 +349,12 @@ void convert_wav_pcm16_mono(std::string source_path, std::string dest_path, int 
 
 void convert_wav_pcm16_mono(std::string source_path, std::string dest_path, int target_rate,
                             const ConversionOptions& options) {
+    commit_wav(
+        stage_converted_wav(std::move(source_path), std::move(dest_path), target_rate, options));
+}
+
+StagedWav stage_converted_wav(std::string source_path, std::string dest_path, int target_rate,
+                              const ConversionOptions& options) {
     if (target_rate <= 0 || target_rate > kMaxTargetRate) {
         throw WavError("Taxa de amostragem inválida: " + std::to_string(target_rate));
     }
@@ -380,7 +386,7 @@ void convert_wav_pcm16_mono(std::string source_path, std::string dest_path, int 
     }
     apply_clip_edits(samples, target_rate, options.edits);
     create_parent_folders(dest_path);
-    write_wav_pcm16(dest_path, 1, target_rate, std::move(samples));
+    return stage_wav_pcm16(dest_path, 1, target_rate, std::move(samples));
 }
 
 }  // namespace vozelim

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "audio/clip_edits.h"
+#include "audio/wav_io.h"
 
 namespace vozelim {
 
@@ -48,6 +49,11 @@ void convert_wav_pcm16_mono(std::string source_path, std::string dest_path, int 
 // resampled, filtered, normalised and edited, in this order.
 void convert_wav_pcm16_mono(std::string source_path, std::string dest_path, int target_rate,
                             const ConversionOptions& options);
+
+// The same, with the result staged beside `dest_path` (see commit_wavs) instead of put in
+// place at once.
+StagedWav stage_converted_wav(std::string source_path, std::string dest_path, int target_rate,
+                              const ConversionOptions& options);
 
 // The peak that a level in dBFS stands for: round(32767 × 10^(dbfs / 20)).
 int peak_for_level(double dbfs);

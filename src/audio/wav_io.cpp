@@ -143,53 +143,57 @@ bool looks_like_wav(const std::uint8_t* bytes, std::size_t size) {
            std::memcmp(bytes + 8, "WAVE", 4) == 0;
 }
 
-void write_wav(const std::string& path, const WavFormat& format, const std::uint8_t* data,
-               std::size_t size) {
+namespace {
+
+// The header of a file of `size` sample bytes, and the pad byte an odd size needs.
+std::uint32_t prepare_header(const std::string& path, const WavFormat& format, std::size_t size,
+                             std::uint8_t* header) {
     check_format(format);
     const std::uint32_t pad = size & 1;  // chunks have an even length
     if (size > 0xFFFFFFFFu - 36 - pad) {
         throw WavError(write_failure(path, "áudio grande demais para um arquivo WAV"));
     }
-    std::uint8_t header[kHeaderSize];
     fill_header(header, format, static_cast<std::uint32_t>(size), pad);
+    return pad;
+}
 
-    // The new file takes the rights of the one it replaces, and stays private until then:
-    // a private temporary file must never be readable by others, even for a moment.
-    const fs::path target = write_target(path);
-    const std::string target_path = target.u8string();
-    const std::optional<unsigned> permissions = file_permissions(target_path);
-    std::string temp_path;
-    FilePtr file = create_temporary_beside(path, target, permissions.has_value(), temp_path);
+std::error_code write_content(std::FILE* file, const std::uint8_t* header, const std::uint8_t* data,
+                              std::size_t size, std::uint32_t pad) {
     const std::uint8_t zero = 0;
     errno = 0;
-    std::error_code error;
-    if (std::fwrite(header, 1, kHeaderSize, file.get()) != kHeaderSize ||
-        (size > 0 && std::fwrite(data, 1, size, file.get()) != size) ||
-        (pad > 0 && std::fwrite(&zero, 1, 1, file.get()) != 1)) {
-        error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+    if (std::fwrite(header, 1, kHeaderSize, file) != kHeaderSize ||
+        (size > 0 && std::fwrite(data, 1, size, file) != size) ||
+        (pad > 0 && std::fwrite(&zero, 1, 1, file) != 1)) {
+        return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
     }
-    if (!error && permissions) {
-        error = set_permissions(file.get(), *permissions);
+    return {};
+}
+
+void remove_quietly(const std::string& path) {
+    std::error_code ignored;
+    fs::remove(fs::u8path(path), ignored);
+}
+
+void write_scratch(const std::string& path, const WavFormat& format, const std::uint8_t* data,
+                   std::size_t size) {
+    std::uint8_t header[kHeaderSize];
+    const std::uint32_t pad = prepare_header(path, format, size, header);
+    FilePtr file(open_scratch(path));
+    if (!file) {
+        throw WavError(write_failure(path, error_text(errno)));
     }
-    // On disk before the rename, or a power cut could leave the new name on an empty file.
-    if (!error) {
-        error = flush_to_disk(file.get());
-    }
+    std::error_code error = write_content(file.get(), header, data, size, pad);
     if (std::fclose(file.release()) != 0 && !error) {
         error = std::error_code(errno, std::generic_category());
     }
-    if (!error) {
-        error = replace_file(temp_path, target_path);
-    }
     if (error) {
-        std::error_code ignored;
-        fs::remove(fs::u8path(temp_path), ignored);
+        remove_quietly(path);
         throw WavError(write_failure(path, error.message()));
     }
 }
 
-void write_wav_pcm16(const std::string& path, int channels, int sample_rate,
-                     std::vector<std::int16_t> samples) {
+// The samples as little-endian bytes, in place.
+std::vector<std::int16_t> little_endian(std::vector<std::int16_t> samples) {
     const std::uint16_t probe = 1;
     std::uint8_t first_byte = 0;
     std::memcpy(&first_byte, &probe, 1);
@@ -200,8 +204,144 @@ void write_wav_pcm16(const std::string& path, int channels, int sample_rate,
                 static_cast<std::int16_t>(static_cast<std::uint16_t>((bits << 8) | (bits >> 8)));
         }
     }
+    return samples;
+}
+
+}  // namespace
+
+void StagedWav::Closer::operator()(std::FILE* file) const {
+    std::fclose(file);
+}
+
+StagedWav& StagedWav::operator=(StagedWav&& other) noexcept {
+    if (this != &other) {
+        _discard();
+        _path = std::move(other._path);
+        _target_path = std::move(other._target_path);
+        _temp_path = std::move(other._temp_path);
+        _file = std::move(other._file);
+    }
+    return *this;
+}
+
+StagedWav::~StagedWav() {
+    _discard();
+}
+
+void StagedWav::_discard() {
+    if (_file) {
+        _file.reset();
+        remove_quietly(_temp_path);
+    }
+}
+
+StagedWav stage_wav(const std::string& path, const WavFormat& format, const std::uint8_t* data,
+                    std::size_t size) {
+    std::uint8_t header[kHeaderSize];
+    const std::uint32_t pad = prepare_header(path, format, size, header);
+
+    // The new file takes the rights of the one it replaces, and stays private until then:
+    // a private temporary file must never be readable by others, even for a moment.
+    StagedWav staged;
+    staged._path = path;
+    const fs::path target = write_target(path);
+    staged._target_path = target.u8string();
+    const std::optional<unsigned> permissions = file_permissions(staged._target_path);
+    staged._file.reset(
+        create_temporary_beside(path, target, permissions.has_value(), staged._temp_path)
+            .release());
+    std::error_code error = write_content(staged._file.get(), header, data, size, pad);
+    if (!error && permissions) {
+        error = set_permissions(staged._file.get(), *permissions);
+    }
+    if (error) {
+        throw WavError(write_failure(path, error.message()));  // `staged` removes its file
+    }
+    return staged;
+}
+
+StagedWav stage_wav_pcm16(const std::string& path, int channels, int sample_rate,
+                          std::vector<std::int16_t> samples) {
+    samples = little_endian(std::move(samples));
+    return stage_wav(path, WavFormat{channels, 2, sample_rate},
+                     reinterpret_cast<const std::uint8_t*>(samples.data()), samples.size() * 2);
+}
+
+std::vector<std::string> commit_wavs(std::vector<StagedWav>& files) {
+    std::vector<std::string> failures(files.size());
+    // On disk before any rename, or a power cut could leave a new name on an empty file.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        StagedWav& file = files[i];
+        if (!file._file) {
+            failures[i] = write_failure(file._path, "arquivo já gravado");
+            continue;
+        }
+        std::error_code error = flush_to_disk(file._file.get());
+        if (std::fclose(file._file.release()) != 0 && !error) {
+            error = std::error_code(errno, std::generic_category());
+        }
+        if (error) {
+            failures[i] = write_failure(file._path, error.message());
+        }
+    }
+    std::vector<std::string> folders;
+    std::vector<std::size_t> folder_of(files.size(), 0);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        StagedWav& file = files[i];
+        if (failures[i].empty()) {
+            if (const std::error_code error = rename_over(file._temp_path, file._target_path)) {
+                failures[i] = write_failure(file._path, error.message());
+            }
+        }
+        if (!failures[i].empty()) {
+            remove_quietly(file._temp_path);
+            continue;
+        }
+        const std::string folder = fs::u8path(file._target_path).parent_path().u8string();
+        const auto known = std::find(folders.begin(), folders.end(), folder);
+        folder_of[i] = static_cast<std::size_t>(known - folders.begin());
+        if (known == folders.end()) {
+            folders.push_back(folder);
+        }
+    }
+    // The new names are entries of their folders: they last once each folder is on disk.
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+        if (const std::error_code error = flush_folder(folders[f])) {
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                if (failures[i].empty() && folder_of[i] == f) {
+                    failures[i] = write_failure(files[i]._path, error.message());
+                }
+            }
+        }
+    }
+    files.clear();
+    return failures;
+}
+
+void commit_wav(StagedWav file) {
+    std::vector<StagedWav> files;
+    files.push_back(std::move(file));
+    const std::vector<std::string> failures = commit_wavs(files);
+    if (!failures.front().empty()) {
+        throw WavError(failures.front());
+    }
+}
+
+void write_wav(const std::string& path, const WavFormat& format, const std::uint8_t* data,
+               std::size_t size, Durability durability) {
+    if (durability == Durability::Scratch) {
+        write_scratch(path, format, data, size);
+        return;
+    }
+    commit_wav(stage_wav(path, format, data, size));
+}
+
+void write_wav_pcm16(const std::string& path, int channels, int sample_rate,
+                     std::vector<std::int16_t> samples, Durability durability) {
+    samples = little_endian(std::move(samples));
     write_wav(path, WavFormat{channels, 2, sample_rate},
-              reinterpret_cast<const std::uint8_t*>(samples.data()), samples.size() * 2);
+              reinterpret_cast<const std::uint8_t*>(samples.data()), samples.size() * 2,
+              durability);
 }
 
 void create_parent_folders(const std::string& path) {

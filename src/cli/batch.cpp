@@ -25,7 +25,7 @@ bool lies_within(const fs::path& inner, const fs::path& outer) {
 
 }  // namespace
 
-std::vector<BatchLine> parse_batch(std::string_view content) {
+std::vector<BatchLine> parse_batch(std::string_view content, bool comments) {
     if (content.substr(0, 3) == "\xEF\xBB\xBF")
         content.remove_prefix(3);
     std::vector<BatchLine> lines;
@@ -37,7 +37,7 @@ std::vector<BatchLine> parse_batch(std::string_view content) {
         content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        if (trim(line).empty())
+        if (trim(line).empty() || (comments && line.front() == '#'))
             continue;
         BatchLine entry;
         entry.number = number;

@@ -16,8 +16,9 @@ struct BatchLine {
 };
 
 // The non-empty lines of a batch file's content (UTF-8; a leading byte-order mark and
-// CR-LF line ends are accepted).
-std::vector<BatchLine> parse_batch(std::string_view content);
+// CR-LF line ends are accepted). With `comments`, lines whose first character is "#" are
+// skipped too (the tables of the SVXLink voice).
+std::vector<BatchLine> parse_batch(std::string_view content, bool comments = false);
 
 // Where a batch line's file goes: a folder below the batch's root, and a file name.
 struct BatchTarget {

@@ -1,17 +1,32 @@
 #include "cli/batch_pipeline.h"
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
 #include <stdexcept>
 #include <utility>
 
 namespace vozelim::cli {
+namespace {
+
+// Finished files are put in place together (commit_staged): flushing them one after the
+// other and each folder once costs far less than a flush of the folder for every file.
+// A group is closed when it is this large, when it has waited this long (a slow service),
+// or when the batch has nothing else outstanding.
+constexpr std::size_t kCommitGroup = 32;
+constexpr auto kCommitWait = std::chrono::milliseconds(500);
+
+}  // namespace
 
 struct BatchPipeline::Entry {
     BatchItem item;
     std::string request_id;  // empty for an item refused before it was sent
     std::optional<Outcome> outcome;
+    int retries = 0;
+    // Refused by a busy service, to be sent again: the refusal's words.
+    std::optional<std::string> busy;
 
-    bool done() const { return request_id.empty() || outcome.has_value(); }
+    bool done() const { return !busy && (request_id.empty() || outcome.has_value()); }
 };
 
 BatchPipeline::BatchPipeline(frame::CommandSink& worker, PendingRequests& requests,
@@ -31,20 +46,50 @@ BatchSummary BatchPipeline::run(std::size_t count, const ItemAt& item_at, const 
     BatchSummary summary;
     summary.total = static_cast<int>(count);
 
+    const auto submit = [&](Entry& entry) {
+        _choices.text = entry.item.text;
+        const auto request_id = _requests.submit_save(_worker, _choices, entry.item.targets);
+        if (!request_id)
+            throw std::runtime_error("Não foi possível criar o arquivo temporário");
+        entry.request_id = *request_id;
+        ++outstanding;
+    };
+    const auto first_busy = [&]() -> Entry* {
+        for (auto& entry : ahead)
+            if (entry.busy)
+                return &entry;
+        return nullptr;
+    };
+    // While a busy service has refused a request, nothing new is sent until it has been
+    // answered again.
+    const auto holding = [&] {
+        for (const auto& entry : ahead)
+            if (entry.busy || (entry.retries > 0 && !entry.outcome))
+                return true;
+        return false;
+    };
     const auto send_more = [&] {
-        while (next < count && outstanding < _requests_ahead) {
-            Entry entry{item_at(next++), {}, std::nullopt};
-            if (!entry.item.refusal) {
-                _choices.text = entry.item.text;
-                const auto request_id =
-                    _requests.submit_save(_worker, _choices, entry.item.targets);
-                if (!request_id)
-                    throw std::runtime_error("Não foi possível criar o arquivo temporário");
-                entry.request_id = *request_id;
-                ++outstanding;
-            }
+        while (next < count && outstanding < _requests_ahead && !holding()) {
+            Entry entry;
+            entry.item = item_at(next++);
+            for (auto& target : entry.item.targets)
+                target.options.staged = true;
+            if (!entry.item.refusal)
+                submit(entry);
             ahead.push_back(std::move(entry));
         }
+    };
+    // Once nothing is outstanding, the first refused request alone is sent again after its
+    // pause.
+    const auto retry = [&](Entry& entry) {
+        const auto delay = _retries.delays[static_cast<std::size_t>(entry.retries)];
+        ++entry.retries;
+        ++summary.retries;
+        if (_retries.on_wait)
+            _retries.on_wait(entry.item, entry.retries, delay, *entry.busy);
+        _retries.pause(delay);
+        entry.busy.reset();
+        submit(entry);
     };
     const auto report = [&](const Entry& entry) {
         BatchResult result;
@@ -62,18 +107,60 @@ BatchSummary BatchPipeline::run(std::size_t count, const ItemAt& item_at, const 
         on_done(++reported, entry.item, result);
     };
 
+    // Done, in batch order, but their files not yet in place.
+    std::vector<Entry> finished;
+    std::chrono::steady_clock::time_point first_finished;
+    const auto commit_finished = [&] {
+        std::vector<Outcome*> outcomes;
+        for (auto& entry : finished)
+            if (entry.outcome)
+                outcomes.push_back(&*entry.outcome);
+        commit_staged(outcomes);
+        for (const auto& entry : finished)
+            report(entry);
+        finished.clear();
+    };
+
     for (;;) {
         send_more();
         while (!ahead.empty() && ahead.front().done()) {
-            report(ahead.front());
+            if (finished.empty())
+                first_finished = std::chrono::steady_clock::now();
+            finished.push_back(std::move(ahead.front()));
             ahead.pop_front();
         }
+        if (!finished.empty() && (ahead.empty() || finished.size() >= kCommitGroup ||
+                                  std::chrono::steady_clock::now() - first_finished >= kCommitWait))
+            commit_finished();
         if (ahead.empty()) {
             if (next == count)
                 break;
             continue;
         }
-        const frame::UiEvent event = _next_event();
+        if (outstanding == 0) {
+            if (Entry* busy = first_busy()) {
+                commit_finished();  // what is done is reported before the wait
+                retry(*busy);
+                continue;
+            }
+        }
+        // Finished files wait for the next answer only so long.
+        std::optional<frame::UiEvent> answer;
+        if (finished.empty()) {
+            answer = _next_event();
+        } else if (_timed_event) {
+            const auto waited = std::chrono::steady_clock::now() - first_finished;
+            answer = _timed_event(std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::max<std::chrono::steady_clock::duration>(kCommitWait - waited, {})));
+        } else {
+            commit_finished();
+            answer = _next_event();
+        }
+        if (!answer) {
+            commit_finished();
+            continue;
+        }
+        const frame::UiEvent event = std::move(*answer);
         auto outcome = _requests.complete(event);
         if (!outcome)
             continue;
@@ -90,8 +177,13 @@ BatchSummary BatchPipeline::run(std::size_t count, const ItemAt& item_at, const 
             _choices.voice_id.clear();
         for (auto& entry : ahead) {
             if (!entry.request_id.empty() && event.request_id == entry.request_id) {
-                entry.outcome = std::move(outcome);
                 --outstanding;
+                if (outcome->failed && outcome->failure == frame::FailureKind::ServiceBusy &&
+                    static_cast<std::size_t>(entry.retries) < _retries.delays.size() &&
+                    _retries.pause)
+                    entry.busy = outcome->status.value_or("Serviço ocupado");
+                else
+                    entry.outcome = std::move(outcome);
                 break;
             }
         }

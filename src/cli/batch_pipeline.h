@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -34,13 +35,30 @@ struct BatchResult {
 struct BatchSummary {
     int total = 0;
     int failed = 0;
+    int retries = 0;  // requests sent again after a busy service refused them
 
     int made() const { return total - failed; }
 };
 
+// What becomes of a request that a busy service refused (frame::FailureKind::ServiceBusy):
+// once nothing else is outstanding, it alone is sent again after the next pause of
+// `delays`, and nothing new is sent until it has been answered; after the last pause its
+// refusal is its failure.
+struct BatchRetries {
+    std::vector<std::chrono::milliseconds> delays;
+    // Waits that long. It may throw to end the run, as NextEvent may.
+    std::function<void(std::chrono::milliseconds)> pause;
+    // Told before each pause: the item, which retry comes (1 for the first), the pause and
+    // the refusal's words.
+    std::function<void(const BatchItem&, int retry, std::chrono::milliseconds delay,
+                       const std::string& refusal)>
+        on_wait;
+};
+
 // Runs the texts of a batch through one worker: a few requests stay with it, so that it
 // already speaks the next text while the front end converts the last one, and every item
-// is reported in batch order once it and all before it are done.
+// is reported in batch order once it and all before it are done. The files of finished
+// items are put in place in groups (commit_staged), each whole at every instant.
 class BatchPipeline {
   public:
     // The next event of the worker's queue, waiting for it. It may throw to end the run
@@ -59,6 +77,15 @@ class BatchPipeline {
     BatchPipeline(frame::CommandSink& worker, PendingRequests& requests, NextEvent next_event,
                   SynthesisChoices choices, std::size_t requests_ahead = kDefaultRequestsAhead);
 
+    // Refused requests are retried so (by default, never).
+    void set_retries(BatchRetries retries) { _retries = std::move(retries); }
+
+    // The next event if one comes within the time given, else nothing: finished files then
+    // wait a little for those that follow, to be put in place with them. Without it they are
+    // put in place whenever the pipeline would wait.
+    using TimedEvent = std::function<std::optional<frame::UiEvent>(std::chrono::milliseconds)>;
+    void set_timed_event(TimedEvent timed_event) { _timed_event = std::move(timed_event); }
+
     // Makes `count` items. Throws std::runtime_error when no temporary file can be made or
     // when the worker reports an error that answers no request: nothing else would answer.
     BatchSummary run(std::size_t count, const ItemAt& item_at, const OnDone& on_done);
@@ -71,6 +98,8 @@ class BatchPipeline {
     NextEvent _next_event;
     SynthesisChoices _choices;
     std::size_t _requests_ahead;
+    BatchRetries _retries;
+    TimedEvent _timed_event;
 };
 
 }  // namespace vozelim::cli

@@ -102,6 +102,14 @@ struct Parser {
         with_value["--lote"] = [this](const std::string&, const std::string& v) {
             options.batch_file = v;
         };
+        with_value["--pacote-svxlink"] = [this](const std::string& o, const std::string& v) {
+            if (v.empty())
+                refuse("valor vazio para " + o);
+            options.svxlink_pack = v;
+        };
+        with_value["--textos"] = [this](const std::string&, const std::string& v) {
+            options.pack_texts = v;
+        };
         with_value["--pasta"] = [this](const std::string& o, const std::string& v) {
             if (v.empty())
                 refuse("valor vazio para " + o);
@@ -203,6 +211,14 @@ struct Parser {
             refuse(
                 "--lote lê os textos e caminhos do arquivo: não use TEXTO, --arquivo-texto "
                 "nem --saida");
+        if (o.svxlink_pack && (has_text || o.batch_file || o.output || o.folder || o.list_voices ||
+                               o.preset || o.profile_key != "normal_22k" || o.trim))
+            refuse(
+                "--pacote-svxlink grava a voz inteira em PASTA/pt_BR, a 16000 Hz, aparando "
+                "cada clipe conforme a lista: não use TEXTO, --arquivo-texto, --lote, --saida, "
+                "--pasta, --listar-vozes, --perfil, --preset nem --aparar");
+        if (o.pack_texts && !o.svxlink_pack)
+            refuse("--textos vale só com --pacote-svxlink");
         if (o.language_given && o.provider == Provider::Local)
             refuse("--idioma vale só para as fontes edge e google");
     }
@@ -229,6 +245,7 @@ std::string help_text() {
     return R"(Uso: vozelim-cli [opções] TEXTO...
        vozelim-cli [opções] --lote ARQUIVO [--pasta PASTA]
        vozelim-cli --listar-vozes [--fonte FONTE] [--idioma CÓDIGO]
+       vozelim-cli [opções] --pacote-svxlink PASTA [--textos ARQUIVO]
 
 Gera arquivos WAV (PCM 16 bits, mono) a partir de um texto, como a janela do Vozelim.
 Sem TEXTO, ou com "-", o texto vem da entrada padrão (UTF-8).
@@ -270,6 +287,17 @@ Texto:
   --arquivo-texto ARQUIVO    lê o texto de um arquivo (UTF-8)
   --lote ARQUIVO             gera vários arquivos: cada linha não vazia é
                              CAMINHO<TAB>TEXTO, com CAMINHO relativo a --pasta
+
+Voz do SVXLink:
+  --pacote-svxlink PASTA     grava a voz em português do Brasil para o SVXLink em
+                             PASTA/pt_BR: um WAV de 16000 Hz por clipe, em
+                             PASTA/pt_BR/CONTEXTO/NOME.wav, com o pico a -6 dBFS (ou o
+                             de --nivel), os links dos clipes repetidos e a gramática
+                             events.d/locale.tcl; copie pt_BR para
+                             /usr/share/svxlink/sounds e use DEFAULT_LANG=pt_BR
+  --textos ARQUIVO           textos próprios: linhas CONTEXTO/NOME<TAB>TEXTO (# comenta);
+                             um clipe que falta fica com o nosso texto; um nome que não
+                             é de clipe é erro de uso, antes de qualquer síntese
 
 Google:
   A API key vem da variável de ambiente VOZELIM_GOOGLE_API_KEY ou de

@@ -32,6 +32,10 @@ struct CliOptions {
     std::optional<std::string> folder;  // the window's folder field; the batch's root
     bool list_voices = false;
     std::optional<std::string> batch_file;
+    // The folder an SVXLink voice is written into (as its pt_BR folder), and the operator's
+    // own table of texts for it.
+    std::optional<std::string> svxlink_pack;
+    std::optional<std::string> pack_texts;
     bool trim = false;
     int leading_silence_ms = 0;
     int trailing_silence_ms = 0;

@@ -2,18 +2,24 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 
+#include "audio/file_io.h"
+#include "audio/wav_convert.h"
 #include "cli/batch.h"
 #include "cli/batch_pipeline.h"
 #include "cli/cli_options.h"
 #include "cli/environment.h"
 #include "cli/progress.h"
+#include "cli/svxlink_data.h"
+#include "cli/svxlink_pack.h"
 #include "common/text.h"
 #include "engines/edge/edge_tts_worker.h"
 #include "engines/google/google_tts_worker.h"
@@ -83,9 +89,14 @@ class CliRun {
     void _start();
     std::unique_ptr<frame::CommandSink> _make_worker() const;
     frame::UiEvent _next_event();
+    frame::UiEvent _checked(frame::UiEvent event);
+    void _pause(std::chrono::milliseconds delay);
+    BatchSummary _run_pipeline(std::size_t count, const BatchPipeline::ItemAt& item_at,
+                               BatchReport& report);
     void _load_voices();
     void _choose_voice();
     Failure _no_voice(const std::string& code) const;
+    SaveOptions _finish() const;
     std::vector<SaveTarget> _targets(const std::string& folder, const std::string& name) const;
     Outcome _await(const std::string& request_id);
     std::string _submit(const std::vector<SaveTarget>& targets);
@@ -93,6 +104,8 @@ class CliRun {
     int _list_voices();
     int _speak(std::string text);
     int _batch(const std::vector<BatchLine>& lines);
+    int _svxlink_pack();
+    std::vector<PackClip> _pack_plan() const;
 
     const CliOptions& _options;
     std::shared_ptr<frame::UiEventQueue> _events;
@@ -137,12 +150,53 @@ void CliRun::_start() {
 }
 
 frame::UiEvent CliRun::_next_event() {
-    frame::UiEvent event = _events->pop();
+    return _checked(_events->pop());
+}
+
+frame::UiEvent CliRun::_checked(frame::UiEvent event) {
     if (event.type == kInterruptedEvent)
         throw Interrupted{std::atoi(event.error.value_or("130").c_str())};
     if (event.type == "fatal")
         throw Failure("Falha ao iniciar TTS: " + event.error.value_or(""));
     return event;
+}
+
+// Nothing is outstanding while a batch waits to send a refused request again: only an
+// interruption may come, and it ends the wait.
+void CliRun::_pause(std::chrono::milliseconds delay) {
+    const auto until = std::chrono::steady_clock::now() + delay;
+    for (auto now = std::chrono::steady_clock::now(); now < until;
+         now = std::chrono::steady_clock::now()) {
+        if (auto event = _events->pop_for(
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - now) +
+                std::chrono::milliseconds(1)))
+            _checked(std::move(*event));
+    }
+}
+
+BatchSummary CliRun::_run_pipeline(std::size_t count, const BatchPipeline::ItemAt& item_at,
+                                   BatchReport& report) {
+    BatchPipeline pipeline(
+        *_worker, _session.requests, [this] { return _next_event(); }, _choices);
+    BatchRetries retries;
+    const std::chrono::milliseconds first = retry_delay_from_environment();
+    retries.delays = {first, 2 * first, 4 * first};
+    retries.pause = [this](std::chrono::milliseconds delay) { _pause(delay); };
+    const int total = static_cast<int>(retries.delays.size());
+    retries.on_wait = [&report, total](const BatchItem& item, int retry,
+                                       std::chrono::milliseconds delay,
+                                       const std::string& refusal) {
+        report.waiting(item, retry, total, delay, refusal);
+    };
+    pipeline.set_retries(std::move(retries));
+    pipeline.set_timed_event([this](std::chrono::milliseconds within) {
+        auto event = _events->pop_for(within);
+        return event ? std::optional<frame::UiEvent>(_checked(std::move(*event))) : std::nullopt;
+    });
+    return pipeline.run(count, item_at,
+                        [&](int index, const BatchItem& item, const BatchResult& result) {
+                            report.item_done(index, item, result);
+                        });
 }
 
 void CliRun::_load_voices() {
@@ -183,7 +237,7 @@ void CliRun::_choose_voice() {
     _say("Voz: " + voice->label);
 }
 
-std::vector<SaveTarget> CliRun::_targets(const std::string& folder, const std::string& name) const {
+SaveOptions CliRun::_finish() const {
     SaveOptions finish;
     finish.method = _options.resampling;
     finish.radio_filter = _options.radio_filter;
@@ -191,6 +245,11 @@ std::vector<SaveTarget> CliRun::_targets(const std::string& folder, const std::s
     finish.normalized_peak = normalized_peak(_options);
     finish.edits =
         ClipEdits{_options.trim, _options.leading_silence_ms, _options.trailing_silence_ms};
+    return finish;
+}
+
+std::vector<SaveTarget> CliRun::_targets(const std::string& folder, const std::string& name) const {
+    const SaveOptions finish = _finish();
     if (!_options.preset)
         return {profile_target(folder, name, _profile_by_key(_options.profile_key), finish)};
     if (*_options.preset == "ambos")
@@ -212,7 +271,7 @@ Outcome CliRun::_await(const std::string& request_id) {
         if (!outcome)
             continue;
         if (outcome->matched && event.request_id == request_id)
-            return *outcome;
+            return std::move(*outcome);
         // An error that answers no request (an unknown command, say) still ends the run:
         // nothing else would answer.
         if (!outcome->matched && outcome->failed)
@@ -263,12 +322,98 @@ int CliRun::_batch(const std::vector<BatchLine>& lines) {
         return item;
     };
     BatchReport report(_console.err, _console.err_is_terminal, static_cast<int>(lines.size()));
-    BatchPipeline pipeline(
-        *_worker, _session.requests, [this] { return _next_event(); }, _choices);
-    const BatchSummary summary = pipeline.run(
-        lines.size(), item_at, [&](int index, const BatchItem& item, const BatchResult& result) {
-            report.item_done(index, item, result);
-        });
+    const BatchSummary summary = _run_pipeline(lines.size(), item_at, report);
+    report.finish(summary);
+    return summary.failed == 0 ? 0 : 1;
+}
+
+// Our clips with the operator's texts. Every line of their table that cannot be used is
+// named first, and the run refused before anything is spoken: a misspelt clip name would
+// otherwise leave our text in the voice unnoticed.
+std::vector<PackClip> CliRun::_pack_plan() const {
+    std::optional<std::string> table;
+    if (_options.pack_texts)
+        table = read_file(*_options.pack_texts);
+    std::vector<TextProblem> problems;
+    std::vector<PackClip> clips =
+        plan_svxlink_pack(svxlink_data::clips_tsv.text(), svxlink_data::pt_BR_tsv.text(),
+                          table ? std::optional<std::string_view>(*table) : std::nullopt, problems);
+    for (const auto& problem : problems)
+        _say(*_options.pack_texts + ", linha " + std::to_string(problem.line) + ": " +
+             problem.name + ": " + problem.reason);
+    if (!problems.empty())
+        throw UsageError(std::to_string(problems.size()) +
+                         (problems.size() == 1 ? " linha" : " linhas") + " de " +
+                         *_options.pack_texts + " sem clipe da voz");
+    return clips;
+}
+
+int CliRun::_svxlink_pack() {
+    namespace fs = std::filesystem;
+    const std::vector<PackClip> clips = _pack_plan();
+    _start();
+    _choose_voice();
+    const QString given = QString::fromStdString(trim(*_options.svxlink_pack));
+    const fs::path language =
+        fs::u8path(QDir::cleanPath(QDir::current().absoluteFilePath(given)).toStdString()) /
+        kSvxlinkLanguage;
+    const auto file_of = [&](const std::string& clip) {
+        return QDir::toNativeSeparators(
+                   QString::fromStdString((language / fs::u8path(clip + ".wav")).u8string()))
+            .toStdString();
+    };
+    std::vector<const PackClip*> spoken;
+    std::vector<const PackClip*> links;
+    for (const auto& clip : clips)
+        (clip.link ? links : spoken).push_back(&clip);
+
+    const SaveOptions finish = _finish();
+    const int svxlink_rate = _profile_by_key("svxlink").sample_rate;
+    const auto item_at = [&](std::size_t index) {
+        const PackClip& clip = *spoken[index];
+        SaveOptions options = finish;
+        options.edits.trim = clip.trim;
+        options.normalized_peak = peak_for_level(_options.level_dbfs.value_or(kSvxlinkLevel));
+        return BatchItem{static_cast<int>(index) + 1,
+                         clip.name + ".wav",
+                         clip.text,
+                         {SaveTarget{file_of(clip.name), svxlink_rate, options}},
+                         std::nullopt};
+    };
+    const int total = static_cast<int>(spoken.size() + links.size());
+    BatchReport report(_console.err, _console.err_is_terminal, total);
+    BatchSummary summary = _run_pipeline(spoken.size(), item_at, report);
+
+    // The links once the clips they lead to are there (a copy needs its file).
+    summary.total = total;
+    int index = static_cast<int>(spoken.size());
+    for (const PackClip* link : links) {
+        const std::string final_path = file_of(*final_link_target(clips, *link));
+        BatchResult result;
+        if (!fs::exists(fs::u8path(final_path))) {
+            result.failed = true;
+            result.reason = "link para um clipe que não foi gerado";
+        } else if (const auto failure =
+                       place_clip_link(file_of(link->name), *link->link + ".wav", final_path)) {
+            result.failed = true;
+            result.reason = "Não foi possível criar o link: " + *failure;
+        } else {
+            result.written.push_back(file_of(link->name));
+        }
+        summary.failed += result.failed ? 1 : 0;
+        ++index;
+        report.item_done(index, BatchItem{index, link->name + ".wav", {}, {}, std::nullopt},
+                         result);
+    }
+    std::vector<std::string> link_folders;
+    for (const PackClip* link : links) {
+        const std::string folder = fs::u8path(file_of(link->name)).parent_path().u8string();
+        if (std::find(link_folders.begin(), link_folders.end(), folder) == link_folders.end())
+            link_folders.push_back(folder);
+    }
+    for (const auto& folder : link_folders)
+        flush_folder(folder);  // the links are made whatever it says
+    write_file((language / "events.d" / "locale.tcl").u8string(), svxlink_data::locale_tcl.text());
     report.finish(summary);
     return summary.failed == 0 ? 0 : 1;
 }
@@ -288,6 +433,8 @@ int CliRun::run() {
         _choices.volume = _options.volume;
         if (_options.list_voices)
             return _list_voices();
+        if (_options.svxlink_pack)
+            return _svxlink_pack();
         if (_options.batch_file) {
             const auto lines = parse_batch(read_file(*_options.batch_file));
             if (lines.empty())

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtGlobal>
@@ -56,6 +58,12 @@ edge::EdgeWorkerOptions edge_options_from_environment() {
     return options;
 }
 
+std::chrono::milliseconds retry_delay_from_environment() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("VOZELIM_TEST_RETRY_MS", &ok);
+    return std::chrono::milliseconds(ok && ms >= 0 ? ms : 1000);
+}
+
 std::string read_file(const std::string& path) {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly))
@@ -66,6 +74,17 @@ std::string read_file(const std::string& path) {
         throw std::runtime_error("Não foi possível ler " + path + ": " +
                                  file.errorString().toStdString());
     return bytes.toStdString();
+}
+
+void write_file(const std::string& path, std::string_view content) {
+    const QString name = QString::fromStdString(path);
+    QSaveFile file(name);
+    if (!QDir().mkpath(QFileInfo(name).absolutePath()) || !file.open(QIODevice::WriteOnly) ||
+        file.write(content.data(), static_cast<qint64>(content.size())) !=
+            static_cast<qint64>(content.size()) ||
+        !file.commit())
+        throw std::runtime_error("Não foi possível gravar " + path + ": " +
+                                 file.errorString().toStdString());
 }
 
 std::string read_standard_input() {

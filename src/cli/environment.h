@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engines/edge/edge_tts_worker.h"
 #include "engines/google/google_tts_worker.h"
@@ -20,8 +22,18 @@ edge::EdgeWorkerOptions edge_options_from_environment();
 // never its content, when the file cannot be read.
 std::optional<std::string> google_api_key(const std::optional<std::string>& key_file);
 
+// The pause before a batch first sends again a request that a busy service refused (the
+// next ones are twice and four times as long): one second, or as many milliseconds as
+// VOZELIM_TEST_RETRY_MS says. That variable is a hook for the tests alone, which must not
+// wait seconds for a stand-in service.
+std::chrono::milliseconds retry_delay_from_environment();
+
 // Reads a whole file as bytes. Throws std::runtime_error with a Portuguese description.
 std::string read_file(const std::string& path);
+
+// Writes a whole file under a new name beside `path`, flushed and renamed over it, making
+// its folders. Throws std::runtime_error with a Portuguese description.
+void write_file(const std::string& path, std::string_view content);
 
 // Reads standard input to its end.
 std::string read_standard_input();

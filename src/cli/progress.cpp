@@ -65,11 +65,25 @@ void BatchReport::item_done(int index, const BatchItem& item, const BatchResult&
                           result.reason);
 }
 
+void BatchReport::waiting(const BatchItem& item, int retry, int retries,
+                          std::chrono::milliseconds delay, const std::string& refusal) {
+    const long long ms = delay.count();
+    const std::string pause =
+        ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+    _progress.message("Linha " + std::to_string(item.number) + ": " + item.name + ": " + refusal +
+                      "; aguardando " + pause + " para tentar de novo (" + std::to_string(retry) +
+                      "ª de " + std::to_string(retries) + " tentativas)");
+}
+
 void BatchReport::finish(const BatchSummary& summary) {
     _progress.finish();
-    _progress.message("Lote: " + std::to_string(summary.made()) + " de " +
-                      std::to_string(summary.total) + " linhas geradas, " +
-                      std::to_string(summary.failed) + " com falha");
+    std::string line = "Lote: " + std::to_string(summary.made()) + " de " +
+                       std::to_string(summary.total) + " linhas geradas, " +
+                       std::to_string(summary.failed) + " com falha";
+    if (summary.retries > 0)
+        line += ", " + std::to_string(summary.retries) +
+                (summary.retries == 1 ? " nova tentativa" : " novas tentativas");
+    _progress.message(line);
 }
 
 }  // namespace vozelim::cli

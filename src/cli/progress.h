@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -35,8 +36,13 @@ class BatchReport {
     BatchReport(std::FILE* out, bool terminal, int total);
 
     void item_done(int index, const BatchItem& item, const BatchResult& result);
+    // A line of its own while a request that a busy service refused waits to be sent again:
+    // "Linha 4: Core/x.wav: {refusal}; aguardando 2 s para tentar de novo (2ª de 3
+    // tentativas)".
+    void waiting(const BatchItem& item, int retry, int retries, std::chrono::milliseconds delay,
+                 const std::string& refusal);
     // Ends the progress and writes "Lote: {made} de {total} linhas geradas, {failed} com
-    // falha".
+    // falha", and ", {retries} novas tentativas" when there were any.
     void finish(const BatchSummary& summary);
 
   private:

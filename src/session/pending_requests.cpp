@@ -160,6 +160,7 @@ std::optional<Outcome> PendingRequests::complete(const frame::UiEvent& event) {
             remove_file_quietly(preview->temp_path);
         }
         outcome.failed = true;
+        outcome.failure = event.failure;
         outcome.status = event.error.value_or("Erro");
         return outcome;
     }
@@ -174,7 +175,12 @@ Outcome PendingRequests::_finish_save(const PendingSave& save, const frame::UiEv
     std::string done;
     try {
         for (const auto& target : save.targets) {
-            convert_wav_pcm16_mono(temp_path, target.dest_path, target.target_rate, target.options);
+            if (target.options.staged)
+                outcome.staged.push_back(stage_converted_wav(temp_path, target.dest_path,
+                                                             target.target_rate, target.options));
+            else
+                convert_wav_pcm16_mono(temp_path, target.dest_path, target.target_rate,
+                                       target.options);
             outcome.written.push_back(target.dest_path);
             done += (done.empty() ? "" : ", ") + target.dest_path;
         }
@@ -188,6 +194,31 @@ Outcome PendingRequests::_finish_save(const PendingSave& save, const frame::UiEv
     }
     remove_file_quietly(temp_path);
     return outcome;
+}
+
+void commit_staged(const std::vector<Outcome*>& outcomes) {
+    std::vector<StagedWav> files;
+    std::vector<Outcome*> owners;
+    std::vector<std::string> paths;
+    for (Outcome* outcome : outcomes) {
+        for (auto& file : outcome->staged) {
+            paths.push_back(file.path());
+            files.push_back(std::move(file));
+            owners.push_back(outcome);
+        }
+        outcome->staged.clear();
+    }
+    const std::vector<std::string> failures = commit_wavs(files);
+    for (std::size_t i = 0; i < failures.size(); ++i) {
+        if (failures[i].empty())
+            continue;
+        auto& written = owners[i]->written;
+        written.erase(std::remove(written.begin(), written.end(), paths[i]), written.end());
+        if (!owners[i]->failed) {
+            owners[i]->failed = true;
+            owners[i]->status = "Falha ao converter: " + failures[i];
+        }
+    }
 }
 
 void PendingRequests::discard_all() {

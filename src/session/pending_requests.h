@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/wav_convert.h"
+#include "audio/wav_io.h"
 #include "engines/frame/ui_event.h"
 #include "engines/frame/worker.h"
 #include "session/provider.h"
@@ -18,6 +19,9 @@ namespace vozelim {
 // normalised to 32111 unless told otherwise, as the window starts.
 struct SaveOptions : ConversionOptions {
     SaveOptions() { normalize = true; }
+    // The file is left staged in the outcome (Outcome::staged) for the front end to put in
+    // place together with others (commit_staged), instead of at once.
+    bool staged = false;
 };
 
 // One file a save writes: the synthesis is converted to `target_rate` into `dest_path`.
@@ -45,8 +49,10 @@ struct PendingPreview {
 struct Outcome {
     // Whether the event answered a recorded request.
     bool matched = false;
-    // Whether the request failed (refused, failed or not converted).
+    // Whether the request failed (refused, failed or not converted), and whether the
+    // service only refused it for now.
     bool failed = false;
+    frame::FailureKind failure = frame::FailureKind::Other;
     // The status text; nothing when the status line keeps its text.
     std::optional<std::string> status;
     // A preview to play (and to remove later); empty when there is none. The file may
@@ -54,7 +60,13 @@ struct Outcome {
     std::string play_path;
     // The destination files written, in target order.
     std::vector<std::string> written;
+    // Those of them still staged beside their destinations (SaveOptions::staged).
+    std::vector<StagedWav> staged;
 };
+
+// Puts in place together the files that `outcomes` left staged (commit_wavs); an outcome
+// whose file could not be put in place becomes a failure, with the reason as its status.
+void commit_staged(const std::vector<Outcome*>& outcomes);
 
 // The outstanding previews and saves, and the temporary files they own.
 class PendingRequests {

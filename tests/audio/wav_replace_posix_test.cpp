@@ -84,6 +84,7 @@ namespace vozelim {
 namespace {
 
 namespace fs = std::filesystem;
+using test::operator+;
 
 const std::vector<std::uint8_t> kSamples = {1, 0, 2, 0};
 
@@ -214,6 +215,92 @@ TEST(ReplaceFile, AFailedFlushIsReportedAndChangesNothing) {
     }
     EXPECT_EQ(test::read_bytes(dest), test::text("earlier"));
     EXPECT_EQ(folder.names(), std::vector<std::string>{"dest.wav"});
+}
+
+TEST(ScratchFile, IsWrittenInPlaceUnflushedPrivateAndNeverThroughALink) {
+    Umask mask(0022);
+    test::TempFolder folder;
+    const std::string fresh = folder.file("fresh.wav");
+    const std::string kept = folder.file("kept.wav");
+    test::write_bytes(kept, test::text("earlier contents, longer than the new ones"));
+    ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+    {
+        Recording recording;
+        for (const std::string& path : {fresh, kept}) {
+            write_wav(path, {1, 2, 8000}, kSamples.data(), kSamples.size(), Durability::Scratch);
+        }
+        EXPECT_TRUE(recording.calls().empty());
+    }
+    EXPECT_EQ(mode_of(fresh), 0600u);
+    EXPECT_EQ(mode_of(kept), 0640u);
+    EXPECT_EQ(test::read_bytes(kept), test::mono16_header(8000, 4) + kSamples);
+
+    const std::string target = folder.file("target.wav");
+    test::write_bytes(target, test::text("earlier"));
+    fs::create_symlink(target, folder.path() / "link.wav");
+    EXPECT_THROW(write_wav(folder.file("link.wav"), {1, 2, 8000}, kSamples.data(), kSamples.size(),
+                           Durability::Scratch),
+                 WavError);
+    EXPECT_EQ(test::read_bytes(target), test::text("earlier"));
+}
+
+// Many files put in place at once: each file whole on disk before any rename, and each folder
+// flushed once after all of them, so that a destination never names a partial file.
+TEST(StagedFiles, AreFlushedThenRenamedThenEachFolderFlushedOnce) {
+    test::TempFolder folder;
+    fs::create_directories(folder.path() / "a");
+    fs::create_directories(folder.path() / "b");
+    const std::vector<std::string> dests = {folder.file("a/x.wav"), folder.file("b/z.wav"),
+                                            folder.file("a/y.wav")};
+    test::write_bytes(dests[0], test::text("earlier"));
+    Recording recording;
+    std::vector<StagedWav> files;
+    for (const std::string& dest : dests) {
+        files.push_back(stage_wav(dest, {1, 2, 8000}, kSamples.data(), kSamples.size()));
+    }
+    EXPECT_TRUE(recording.calls().empty());
+    EXPECT_EQ(test::read_bytes(dests[0]), test::text("earlier"));
+    EXPECT_FALSE(fs::exists(dests[1]));
+
+    EXPECT_EQ(commit_wavs(files), std::vector<std::string>(3));
+    EXPECT_TRUE(files.empty());
+    std::vector<std::string> order;
+    for (const Call& call : recording.calls()) {
+        const bool folder_flush = call.name == "fsync" && fs::is_directory(call.path);
+        order.push_back(folder_flush ? "fsync folder " + fs::path(call.path).filename().string()
+                                     : call.name);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"fsync", "fsync", "fsync", "rename", "rename",
+                                               "rename", "fsync folder a", "fsync folder b"}));
+    for (const std::string& dest : dests) {
+        EXPECT_EQ(test::read_bytes(dest), test::mono16_header(8000, 4) + kSamples);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path() / "a"), {}), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path() / "b"), {}), 1);
+}
+
+TEST(StagedFiles, OneThatCannotBeFlushedStaysOutAndOneDroppedLeavesNothing) {
+    test::TempFolder folder;
+    const std::string first = folder.file("first.wav");
+    const std::string second = folder.file("second.wav");
+    const std::string dropped = folder.file("dropped.wav");
+    test::write_bytes(first, test::text("earlier"));
+    test::write_bytes(dropped, test::text("earlier"));
+    { StagedWav staged = stage_wav(dropped, {1, 2, 8000}, kSamples.data(), kSamples.size()); }
+    std::vector<StagedWav> files;
+    files.push_back(stage_wav(first, {1, 2, 8000}, kSamples.data(), kSamples.size()));
+    files.push_back(stage_wav(second, {1, 2, 8000}, kSamples.data(), kSamples.size()));
+    Recording recording;
+    recorder().fail_fsync_of_file = EIO;
+    const std::vector<std::string> failures = commit_wavs(files);
+    EXPECT_EQ(failures, (std::vector<std::string>{
+                            "Não foi possível gravar " + first + ": " + std::strerror(EIO), ""}));
+    EXPECT_EQ(test::read_bytes(first), test::text("earlier"));
+    EXPECT_EQ(test::read_bytes(second), test::mono16_header(8000, 4) + kSamples);
+    EXPECT_EQ(test::read_bytes(dropped), test::text("earlier"));
+    auto names = folder.names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"dropped.wav", "first.wav", "second.wav"}));
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include "cli/batch_pipeline.h"
 #include "support/fake_worker.h"
@@ -72,7 +74,11 @@ class BatchPipelineTest : public ::testing::Test {
         const std::string text = frame::payload_text(payload, "text");
         frame::UiEvent event;
         event.request_id = frame::payload_text(payload, "request_id");
-        if (fail.count(text)) {
+        if (busy[text] > 0) {
+            --busy[text];
+            event = frame::error_event(event.request_id, "ocupado: " + text,
+                                       frame::FailureKind::ServiceBusy);
+        } else if (fail.count(text)) {
             event.type = "error";
             event.error = "falhou: " + text;
         } else if (refuse.count(text)) {
@@ -98,6 +104,20 @@ class BatchPipelineTest : public ::testing::Test {
     BatchSummary run(std::vector<BatchItem> items, std::size_t ahead = 3) {
         BatchPipeline pipeline(
             worker, requests, [this] { return next_event(); }, choices, ahead);
+        if (retrying) {
+            BatchRetries retries;
+            retries.delays = {std::chrono::milliseconds(1000), std::chrono::milliseconds(2000),
+                              std::chrono::milliseconds(4000)};
+            // No real wait: what is outstanding during a pause is what the pause sees.
+            retries.pause = [this](std::chrono::milliseconds delay) {
+                pauses.push_back({delay.count(), worker.commands.size() - answered});
+            };
+            retries.on_wait = [this](const BatchItem& waiting, int retry, std::chrono::milliseconds,
+                                     const std::string& refusal) {
+                waits.push_back(waiting.text + " " + std::to_string(retry) + " " + refusal);
+            };
+            pipeline.set_retries(std::move(retries));
+        }
         return pipeline.run(
             items.size(), [&](std::size_t i) { return items.at(i); },
             [&](int index, const BatchItem& done_item, const BatchResult& result) {
@@ -121,6 +141,10 @@ class BatchPipelineTest : public ::testing::Test {
     SynthesisChoices choices;
     std::set<std::string> fail;
     std::set<std::string> refuse;
+    std::map<std::string, int> busy;  // how many times a text is refused as by a busy service
+    bool retrying = true;
+    std::vector<std::pair<long long, std::size_t>> pauses;  // {ms, requests outstanding}
+    std::vector<std::string> waits;
     std::vector<frame::UiEvent> extra;  // handed out before the worker's next answer
     std::size_t answered = 0;
     std::size_t max_outstanding = 0;
@@ -147,6 +171,45 @@ TEST_F(BatchPipelineTest, ReportsEveryItemInOrderWithItsReason) {
     EXPECT_EQ(written.size(), 2u);
     EXPECT_TRUE(requests.empty());
     EXPECT_THAT(QDir(tmp.path()).entryList(QDir::Files), IsEmpty());
+}
+
+// A busy service's refusal is sent again alone, once nothing else is outstanding, after 1, 2
+// and 4 s; after the third retry it is the item's failure. Other failures are never retried,
+// nor is anything without retries set.
+TEST_F(BatchPipelineTest, RequestsABusyServiceRefusedAreSentAgainAloneAfterGrowingPauses) {
+    busy = {{"dois", 2}, {"tres", 4}};
+    fail = {"quatro"};
+    const std::vector<BatchItem> items = {item(1, "um"), item(2, "dois"), item(3, "tres"),
+                                          item(4, "quatro"), item(5, "cinco")};
+    const auto summary = run(items);
+    EXPECT_EQ(summary.retries, 5);
+    EXPECT_EQ(summary.failed, 2);
+    EXPECT_THAT(done, ElementsAre(Done{1, 1, false, ""}, Done{2, 2, false, ""},
+                                  Done{3, 3, true, "ocupado: tres"},
+                                  Done{4, 4, true, "falhou: quatro"}, Done{5, 5, false, ""}));
+    using Pause = std::pair<long long, std::size_t>;
+    EXPECT_THAT(pauses, ElementsAre(Pause{1000, 0}, Pause{2000, 0}, Pause{1000, 0}, Pause{2000, 0},
+                                    Pause{4000, 0}));
+    EXPECT_THAT(waits,
+                ElementsAre("dois 1 ocupado: dois", "dois 2 ocupado: dois", "tres 1 ocupado: tres",
+                            "tres 2 ocupado: tres", "tres 3 ocupado: tres"));
+    // Sent: um dois tres, and quatro once um was done; then dois dois tres tres tres alone,
+    // and cinco only after the last of them.
+    std::vector<std::string> texts;
+    for (const auto& command : worker.commands)
+        texts.push_back(frame::payload_text(command.payload, "text"));
+    EXPECT_THAT(texts, ElementsAre("um", "dois", "tres", "quatro", "dois", "dois", "tres", "tres",
+                                   "tres", "cinco"));
+    EXPECT_TRUE(requests.empty());
+    EXPECT_THAT(QDir(tmp.path()).entryList(QDir::Files), IsEmpty());
+
+    worker.commands.clear();
+    answered = 0;
+    done.clear();
+    retrying = false;
+    busy = {{"dois", 1}};
+    EXPECT_EQ(run(items).retries, 0);
+    EXPECT_EQ(done[1], (Done{2, 2, true, "ocupado: dois"}));
 }
 
 TEST_F(BatchPipelineTest, KeepsAFewRequestsWithTheWorker) {

@@ -92,6 +92,45 @@ TEST_F(CliEdgeTest, BatchWithAFailingLineInTheMiddle) {
         EXPECT_TRUE(message.contains("(pt-BR, AntonioNeural)")) << message.toStdString();
 }
 
+// The service refuses a burst: the first request's handshake with 429 (the client's second
+// look at it too), the third's connection closed before any audio. Each waits until nothing
+// else is outstanding, goes again alone, and the summary counts the retries. A refusal that
+// lasts fails the line after the third retry, 1, 2 and 4 pauses later.
+TEST_F(CliEdgeTest, BatchWaitsOutABurstOfRefusals) {
+    environment = test::with_variable(std::move(environment), "VOZELIM_TEST_RETRY_MS", "10");
+    service.refuse_handshakes = 2;
+    service.refusal_status = 429;
+    TurnScript closing;
+    closing.reply = TurnScript::Reply::close_at_once;
+    service.turns = {TurnScript{}, closing, TurnScript{}, TurnScript{}};
+    write_text("lote.txt", "um\tum\ndois\tdois\ntres\ttrês\n");
+    auto result = edge({"--lote", "lote.txt", "--voz", "pt-BR-AntonioNeural"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_THAT(result.err,
+                HasSubstr("Linha 1: um: Serviço Edge recusou o pedido (HTTP 429 Too Many "
+                          "Requests); aguardando 10 ms para tentar de novo (1ª de 3 "
+                          "tentativas)\n"));
+    EXPECT_THAT(result.err,
+                HasSubstr("Linha 3: tres: A conexão com o serviço Edge foi encerrada antes do "
+                          "fim do áudio (Too many requests); aguardando 10 ms para tentar de "
+                          "novo (1ª de 3 tentativas)\n"));
+    EXPECT_THAT(result.err,
+                EndsWith("Lote: 3 de 3 linhas geradas, 0 com falha, 2 novas tentativas\n"));
+    EXPECT_THAT(files(), ElementsAre("dois.wav", "lote.txt", "tres.wav", "um.wav"));
+
+    service.refuse_handshakes = 8;
+    service.refusal_status = 503;
+    write_text("lote.txt", "quatro\tquatro\n");
+    result = edge({"--lote", "lote.txt", "--voz", "pt-BR-AntonioNeural"});
+    EXPECT_EQ(result.exit_status, 1);
+    for (const char* wait : {"10 ms para tentar de novo (1ª", "20 ms para tentar de novo (2ª",
+                             "40 ms para tentar de novo (3ª"})
+        EXPECT_THAT(result.err, HasSubstr(wait));
+    EXPECT_THAT(result.err, EndsWith("Linha 1: quatro: Serviço Edge recusou o pedido (HTTP 503 "
+                                     "Status)\nLote: 0 de 1 linhas geradas, 1 com falha, 3 "
+                                     "novas tentativas\n"));
+}
+
 // Ctrl-C while the service keeps the next answer back: the finished file stays, the
 // worker's MP3 and the request's WAV do not (the fixture checks the temporary folder).
 TEST_F(CliEdgeTest, InterruptWhileWaitingForTheService) {

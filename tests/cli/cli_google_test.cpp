@@ -91,6 +91,41 @@ TEST_F(CliGoogleTest, BothPresetsFromOneSynthesisWithTheKeyFromTheEnvironment) {
     EXPECT_EQ(body["audioConfig"].toObject()["sampleRateHertz"].toInt(), 16000);
 }
 
+// Google answers a burst with 429 and 503: each refused line waits until nothing else is
+// outstanding and goes again; another failure (500, the first line's second answer) is that
+// line's at once.
+TEST_F(CliGoogleTest, BatchWaitsOutTooManyRequests) {
+    with_key_in_environment();
+    environment = test::with_variable(std::move(environment), "VOZELIM_TEST_RETRY_MS", "10");
+    int synthesis = 0;
+    server.set_handler([&synthesis](const RecordedRequest& request) {
+        if (request.path == "/v1/text:synthesize") {
+            ++synthesis;
+            if (synthesis == 1)
+                return ScriptedReply::json(429, "Too Many Requests", "{}");
+            if (synthesis == 2)
+                return ScriptedReply::json(503, "Service Unavailable", "{}");
+            if (synthesis == 4)
+                return ScriptedReply::json(500, "Internal Server Error", "{}");
+        }
+        return answer(request);
+    });
+    write_text("lote.txt", "um\tum\ndois\tdois\ntres\ttrês\n");
+    const auto result =
+        cli({"--fonte", "google", "--voz", "pt-BR-Standard-A", "--lote", "lote.txt"}, {},
+            test::spin_qt);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_THAT(result.err, HasSubstr("Linha 1: um: HTTP 429 Too Many Requests - {}; aguardando "
+                                      "10 ms para tentar de novo (1ª de 3 tentativas)\n"));
+    EXPECT_THAT(result.err, HasSubstr("Linha 2: dois: HTTP 503 Service Unavailable - {}; "
+                                      "aguardando 10 ms para tentar de novo (1ª de 3 "
+                                      "tentativas)\n"));
+    EXPECT_THAT(result.err, HasSubstr("Linha 1: um: HTTP 500 Internal Server Error - {}\n"));
+    EXPECT_THAT(result.err,
+                HasSubstr("Lote: 2 de 3 linhas geradas, 1 com falha, 2 novas tentativas\n"));
+    EXPECT_EQ(synthesis, 5);
+}
+
 TEST_F(CliGoogleTest, KeyFromAFileAndAnExplicitVoice) {
     environment = test::with_variable(std::move(environment), "VOZELIM_GOOGLE_API_KEY", "other");
     write_text("chave.txt", std::string("  ") + kKey + "  \nsegunda linha\n");

@@ -23,6 +23,8 @@ QByteArray status_reason(int status) {
             return "Forbidden";
         case 404:
             return "Not Found";
+        case 429:
+            return "Too Many Requests";
         case 500:
             return "Internal Server Error";
         default:
@@ -129,11 +131,14 @@ void FakeEdgeService::_on_data(QTcpSocket* socket) {
         return;
     }
     handshakes.push_back(request);
-    const bool refused = refuse_all || refuse_handshakes-- > 0 ||
-                         !token_is_current(request.query_value("Sec-MS-GEC"));
+    const bool burst = refuse_handshakes-- > 0;
+    const bool refused =
+        refuse_all || burst || !token_is_current(request.query_value("Sec-MS-GEC"));
     if (request.path != kBasePath + "/edge/v1" || refused) {
         socket->read(end + 4);
-        const int status = request.path != kBasePath + "/edge/v1" ? 404 : 403;
+        const int status = request.path != kBasePath + "/edge/v1" ? 404
+                           : burst && !refuse_all                 ? refusal_status
+                                                                  : 403;
         socket->write("HTTP/1.1 " + QByteArray::number(status) + " " + status_reason(status) +
                       "\r\nDate: " + _date_header() +
                       "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
@@ -176,6 +181,10 @@ void FakeEdgeService::_reply(QWebSocket* socket, const TurnScript& script,
     using Reply = TurnScript::Reply;
     if (script.reply == Reply::silent)
         return;
+    if (script.reply == Reply::close_at_once) {
+        socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("Too many requests"));
+        return;
+    }
     const QByteArray mp3 = script.mp3.isEmpty() ? test_mp3(1) : script.mp3;
     const QByteArray audio_headers =
         "X-RequestId:" + request_id.toLatin1() +

@@ -28,12 +28,13 @@ QByteArray test_mp3(int channels);
 // How the service answers one SSML request.
 struct TurnScript {
     enum class Reply {
-        audio,         // turn.start, response, metadata, the MP3 in several frames, turn.end
-        drop_midway,   // turn.start and the first audio frame, then the connection is cut
-        close_midway,  // the same, then a proper WebSocket close with a reason
-        no_audio,      // turn.start, response, turn.end
-        lying_header,  // an audio frame whose header length exceeds the frame
-        silent,        // nothing at all
+        audio,          // turn.start, response, metadata, the MP3 in several frames, turn.end
+        drop_midway,    // turn.start and the first audio frame, then the connection is cut
+        close_midway,   // the same, then a proper WebSocket close with a reason
+        no_audio,       // turn.start, response, turn.end
+        lying_header,   // an audio frame whose header length exceeds the frame
+        silent,         // nothing at all
+        close_at_once,  // the connection closed as the request arrives, before any audio
     };
     Reply reply = Reply::audio;
     QByteArray mp3;  // empty: test_mp3(1)
@@ -64,8 +65,10 @@ class FakeEdgeService : public QObject {
     long long clock_offset = 0;
     // Every handshake and voice list request refused with 403, whatever the token.
     bool refuse_all = false;
-    // This many of the next handshakes refused with 403, whatever the token.
+    // This many of the next handshakes refused with `refusal_status`, whatever the token:
+    // 403, or 429 and 503 as the real service refuses a burst of requests.
     int refuse_handshakes = 0;
+    int refusal_status = 403;
 
     int voice_list_status = 200;
     QByteArray voice_list_body = "[]";

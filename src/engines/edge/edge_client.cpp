@@ -15,6 +15,7 @@
 #include <atomic>
 
 #include "engines/edge/edge_protocol.h"
+#include "engines/frame/ui_event.h"
 #include "net/http_client.h"
 #include "net/network_failure.h"
 
@@ -160,6 +161,8 @@ constexpr qint64 max_message_bytes = 1024 * 1024;
 struct TurnEnd {
     bool completed = false;
     bool handshake_refused = false;  // the server answered the handshake with a refusal
+    // The server closed the connection before any audio: a service shedding load.
+    bool closed_before_audio = false;
     std::string error;
 };
 
@@ -181,7 +184,7 @@ class EdgeTurn {
     enum class Phase { connecting, open, over };
 
     void _finish(std::string error);
-    std::string _closed_early() const;
+    std::string _closed_early();
     void _on_connected(const std::string& config_message, const std::string& ssml);
     void _on_error(QAbstractSocket::SocketError error);
     void _on_disconnected();
@@ -247,7 +250,8 @@ void EdgeTurn::_finish(std::string error) {
     _loop.quit();
 }
 
-std::string EdgeTurn::_closed_early() const {
+std::string EdgeTurn::_closed_early() {
+    _end.closed_before_audio = _audio_bytes == 0;
     std::string text = "A conexão com o serviço Edge foi encerrada antes do fim do áudio";
     const QString reason = _socket.closeReason().trimmed();
     if (!reason.isEmpty())
@@ -435,6 +439,8 @@ void EdgeClient::_speak_chunk(const std::string& voice_long_name, const std::str
                                         escaped_chunk));
         if (end.completed)
             return;
+        if (end.closed_before_audio)
+            throw frame::ServiceBusy(end.error);
         if (!end.handshake_refused)
             throw EdgeError(end.error);
 
@@ -451,6 +457,9 @@ void EdgeClient::_speak_chunk(const std::string& voice_long_name, const std::str
         }
         if (answer->status == 101)
             throw EdgeError("Serviço Edge recusou a conexão");
+        // Too many requests, or the service overloaded: worth asking again later.
+        if (answer->status == 429 || answer->status == 503)
+            throw frame::ServiceBusy(refusal_text(answer->status, answer->reason));
         throw EdgeError(refusal_text(answer->status, answer->reason));
     }
 }

@@ -158,7 +158,9 @@ void write_mp3_as_wav(const std::string& mp3_path, const std::string& wav_path,
     }
     DecodedAudio audio = decode_mp3_file(mp3_path);
     create_parent_folders(wav_path);
-    write_wav_pcm16(wav_path, audio.channels, audio.sample_rate, std::move(audio.samples));
+    // The request's temporary file: the front end makes the lasting one from it.
+    write_wav_pcm16(wav_path, audio.channels, audio.sample_rate, std::move(audio.samples),
+                    Durability::Scratch);
 }
 
 }  // namespace vozelim::edge

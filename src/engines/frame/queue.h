@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -23,6 +24,16 @@ class Queue {
     T pop() {
         std::unique_lock<std::mutex> lock(_mutex);
         _ready.wait(lock, [this] { return !_items.empty(); });
+        T item = std::move(_items.front());
+        _items.pop_front();
+        return item;
+    }
+
+    // Waits at most `timeout` for an item.
+    std::optional<T> pop_for(std::chrono::milliseconds timeout) {
+        std::unique_lock<std::mutex> lock(_mutex);
+        if (!_ready.wait_for(lock, timeout, [this] { return !_items.empty(); }))
+            return std::nullopt;
         T item = std::move(_items.front());
         _items.pop_front();
         return item;

@@ -5,11 +5,12 @@
 
 namespace vozelim::frame {
 
-UiEvent error_event(std::optional<std::string> request_id, std::string error) {
+UiEvent error_event(std::optional<std::string> request_id, std::string error, FailureKind failure) {
     UiEvent event;
     event.type = "error";
     event.request_id = std::move(request_id);
     event.error = std::move(error);
+    event.failure = failure;
     return event;
 }
 
@@ -51,6 +52,9 @@ void Worker::_run(std::shared_ptr<UiEventQueue> ui_events, std::shared_ptr<Comma
             break;
         try {
             handler->handle(command, *ui_events);
+        } catch (const ServiceBusy& e) {
+            ui_events->put(error_event(payload_request_id(command.payload), e.what(),
+                                       FailureKind::ServiceBusy));
         } catch (const std::exception& e) {
             ui_events->put(error_event(payload_request_id(command.payload), e.what()));
         } catch (...) {

@@ -61,6 +61,8 @@ class Handler : public frame::CommandHandler {
             } else {
                 events.put(frame::unknown_command_event(command.cmd));
             }
+        } catch (const frame::ServiceBusy& e) {
+            throw frame::ServiceBusy(mask_key(e.what(), key));
         } catch (const std::exception& e) {
             // An error answer could quote the request; the key stays out of every text.
             throw std::runtime_error(mask_key(e.what(), key));
@@ -129,8 +131,9 @@ class Handler : public frame::CommandHandler {
             append_google_samples(audio, sample_rate, samples);
         }
         create_parent_folders(temp_path);
+        // The request's temporary file: the front end makes the lasting one from it.
         write_wav(temp_path, WavFormat{1, 2, static_cast<int>(sample_rate)}, samples.data(),
-                  samples.size());
+                  samples.size(), Durability::Scratch);
 
         frame::UiEvent event;
         event.type = purpose == "preview" ? "google_preview" : "saved";
@@ -194,6 +197,9 @@ class Handler : public frame::CommandHandler {
             // Masked before it is cut, so that no part of the key survives the cut.
             if (!decoded.empty())
                 text += " - " + first_characters(mask_key(decoded, key), max_shown_body_characters);
+            // Too many requests, or the service overloaded: worth asking again later.
+            if (response.status == 429 || response.status == 503)
+                throw frame::ServiceBusy(text);
             throw std::runtime_error(text);
         }
         return response.body;

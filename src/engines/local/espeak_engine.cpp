@@ -135,7 +135,8 @@ void EspeakEngine::synthesize_to_file(const std::string& text, const std::string
     std::vector<std::int16_t> samples;
     check(espeak_ng_Synthesize(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
                                nullptr, &samples));
-    write_wav_pcm16(path, 1, _sample_rate, std::move(samples));
+    // A request's temporary file: the front end makes the lasting one from it.
+    write_wav_pcm16(path, 1, _sample_rate, std::move(samples), Durability::Scratch);
 }
 
 std::unique_ptr<SpeechEngine> make_speech_engine() {
