@@ -11,11 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "support/child_process.h"
+#include "bench_processes.h"
 
 namespace {
 
@@ -50,13 +49,7 @@ void write_inputs() {
 }
 
 void run(benchmark::State& state, const std::vector<std::string>& argv) {
-    vozelim::test::ProcessSpec launch;
-    launch.argv = argv;
-    launch.environment = vozelim::test::current_environment();
-    launch.working_directory = work_folder().string();
-    const auto result = vozelim::test::run_process(launch, 600000);
-    if (result.exit_status != 0)
-        state.SkipWithError((argv[0] + " failed: " + result.err).c_str());
+    vozelim::bench::run_in(work_folder(), state, argv);
 }
 
 void BM_CliBatchSvxlink(benchmark::State& state) {
@@ -99,34 +92,11 @@ BENCHMARK(BM_EspeakAllInOneFile)->Unit(benchmark::kMillisecond)->UseRealTime()->
 BENCHMARK(BM_CliOneEcholink)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 BENCHMARK(BM_EspeakOne)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
-// Keeps each benchmark's wall time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    double of(const std::string& prefix) const {
-        for (const auto& [name, value] : seconds) {
-            if (name.rfind(prefix, 0) == 0)
-                return value;
-        }
-        return 0;
-    }
-
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    vozelim::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double batch = reporter.of("BM_CliBatchSvxlink");
     const double loop = reporter.of("BM_ShellLoopEspeakSox");

@@ -10,13 +10,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench_processes.h"
 #include "cli/svxlink_data.h"
 #include "cli/svxlink_pack.h"
-#include "support/child_process.h"
 
 namespace {
 
@@ -53,13 +52,7 @@ int write_inputs() {
 }
 
 void run(benchmark::State& state, const std::vector<std::string>& argv) {
-    vozelim::test::ProcessSpec launch;
-    launch.argv = argv;
-    launch.environment = vozelim::test::current_environment();
-    launch.working_directory = work_folder().string();
-    const auto result = vozelim::test::run_process(launch, 1200000);
-    if (result.exit_status != 0)
-        state.SkipWithError((argv[0] + " failed: " + result.err).c_str());
+    vozelim::bench::run_in(work_folder(), state, argv);
 }
 
 void BM_CliPack(benchmark::State& state) {
@@ -95,34 +88,11 @@ BENCHMARK(BM_CliPack)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 BENCHMARK(BM_ShellLoopEspeakSox)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_EspeakAllInOneFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// Keeps each benchmark's wall time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    double of(const std::string& prefix) const {
-        for (const auto& [name, value] : seconds) {
-            if (name.rfind(prefix, 0) == 0)
-                return value;
-        }
-        return 0;
-    }
-
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    vozelim::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double pack = reporter.of("BM_CliPack");
     const double loop = reporter.of("BM_ShellLoopEspeakSox");
