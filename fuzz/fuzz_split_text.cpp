@@ -50,13 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2)
         return 0;
     const bool xml = data[0] & 1;
-    const std::size_t limit = vozelim::min_split_limit + data[1];
+    const std::size_t limit = vozelim::kMinSplitLimit + data[1];
     const std::string_view raw(reinterpret_cast<const char*>(data) + 2, size - 2);
     // What each service's client hands the splitter: valid UTF-8, escaped for Edge.
     const std::string text =
         xml ? vozelim::edge::prepare_text(raw) : vozelim::utf8_replace_invalid(raw);
     const std::vector<std::string> pieces = vozelim::split_text(
-        text, limit, xml ? vozelim::EntityRule::kept_whole : vozelim::EntityRule::none);
+        text, limit, xml ? vozelim::EntityRule::KeptWhole : vozelim::EntityRule::None);
 
     std::string joined;
     for (const std::string& piece : pieces) {

@@ -18,7 +18,7 @@ class ScratchFolder {
         return folder;
     }
 
-    std::string file(const char* name) const { return path_ + "/" + name; }
+    std::string file(const char* name) const { return _path + "/" + name; }
 
     // Writes `bytes` as the whole of the file `name` and returns its path.
     std::string write(const char* name, const std::uint8_t* bytes, std::size_t size) const {
@@ -44,14 +44,14 @@ class ScratchFolder {
             std::perror("mkdtemp");
             std::abort();
         }
-        path_ = pattern;
+        _path = pattern;
     }
     ~ScratchFolder() {
         std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
+        std::filesystem::remove_all(_path, ignored);
     }
 
-    std::string path_;
+    std::string _path;
 };
 
 }  // namespace vozelim::fuzz

@@ -42,11 +42,11 @@ class Pcm16Interpolator {
                     std::size_t count, std::int16_t* out) const;
 
   private:
-    const std::vector<ResamplePhase>& phases_;
+    const std::vector<ResamplePhase>& _phases;
     // Each weight split into 12-bit halves, so that every product fits 16 × 16 → 32 bits:
     // per phase `Channels` copies of 4096 − high then of high, and of −low then of low.
-    std::vector<std::int16_t> high_;
-    std::vector<std::int16_t> low_;
+    std::vector<std::int16_t> _high;
+    std::vector<std::int16_t> _low;
 };
 
 }  // namespace vozelim

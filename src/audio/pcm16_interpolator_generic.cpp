@@ -7,7 +7,7 @@ namespace vozelim {
 
 template <int Channels>
 Pcm16Interpolator<Channels>::Pcm16Interpolator(const std::vector<ResamplePhase>& phases)
-    : phases_(phases) {}
+    : _phases(phases) {}
 
 template <int Channels>
 std::size_t Pcm16Interpolator<Channels>::run(const std::uint8_t*, std::int64_t, std::size_t,

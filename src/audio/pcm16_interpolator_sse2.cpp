@@ -44,16 +44,16 @@ __m128i load128(const std::int16_t* p) {
 
 template <int Channels>
 Pcm16Interpolator<Channels>::Pcm16Interpolator(const std::vector<ResamplePhase>& phases)
-    : phases_(phases) {
-    high_.reserve(phases.size() * 2 * Channels);
-    low_.reserve(phases.size() * 2 * Channels);
+    : _phases(phases) {
+    _high.reserve(phases.size() * 2 * Channels);
+    _low.reserve(phases.size() * 2 * Channels);
     for (const ResamplePhase& phase : phases) {
         const int high = phase.weight >> kHalfBits;
         const int low = phase.weight & (kHalf - 1);
-        high_.insert(high_.end(), Channels, static_cast<std::int16_t>(kHalf - high));
-        high_.insert(high_.end(), Channels, static_cast<std::int16_t>(high));
-        low_.insert(low_.end(), Channels, static_cast<std::int16_t>(-low));
-        low_.insert(low_.end(), Channels, static_cast<std::int16_t>(low));
+        _high.insert(_high.end(), Channels, static_cast<std::int16_t>(kHalf - high));
+        _high.insert(_high.end(), Channels, static_cast<std::int16_t>(high));
+        _low.insert(_low.end(), Channels, static_cast<std::int16_t>(-low));
+        _low.insert(_low.end(), Channels, static_cast<std::int16_t>(low));
     }
 }
 
@@ -64,9 +64,9 @@ std::size_t Pcm16Interpolator<Channels>::run(const std::uint8_t* frames, std::in
     constexpr int kFrameSize = 2 * Channels;
     constexpr int kShift = kWeightBits + Channels - 1 - kHalfBits;
     const __m128i rounding = _mm_set1_epi32(1 << (kShift - 1));
-    const ResamplePhase* const phase = phases_.data() + first;
-    const std::int16_t* high = high_.data() + first * 2 * Channels;
-    const std::int16_t* low = low_.data() + first * 2 * Channels;
+    const ResamplePhase* const phase = _phases.data() + first;
+    const std::int16_t* high = _high.data() + first * 2 * Channels;
+    const std::int16_t* low = _low.data() + first * 2 * Channels;
     const std::size_t done = count - count % 4;
     for (std::size_t i = 0; i < done; i += 4) {
         __m128i pairs[4];

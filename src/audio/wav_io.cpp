@@ -25,23 +25,23 @@ constexpr int kMaxLinkHops = 40;
 
 class MemorySource : public ByteSource {
   public:
-    MemorySource(const std::uint8_t* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
+    MemorySource(const std::uint8_t* bytes, std::size_t size) : _bytes(bytes), _size(size) {}
 
     std::size_t read(std::uint8_t* out, std::size_t size) override {
-        const std::size_t n = std::min(size, size_ - position_);
+        const std::size_t n = std::min(size, _size - _position);
         if (n > 0) {
-            std::memcpy(out, bytes_ + position_, n);
+            std::memcpy(out, _bytes + _position, n);
         }
-        position_ += n;
+        _position += n;
         return n;
     }
 
-    std::size_t position() const { return position_; }
+    std::size_t position() const { return _position; }
 
   private:
-    const std::uint8_t* bytes_;
-    std::size_t size_;
-    std::size_t position_ = 0;
+    const std::uint8_t* _bytes;
+    std::size_t _size;
+    std::size_t _position = 0;
 };
 
 std::string error_text(int error) {

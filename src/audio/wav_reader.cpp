@@ -17,40 +17,40 @@ std::string read_failure(const std::string& path) {
 
 class FileSource : public ByteSource {
   public:
-    FileSource(std::FILE* file, const std::string& path) : file_(file), path_(path) {}
+    FileSource(std::FILE* file, const std::string& path) : _file(file), _path(path) {}
 
     std::size_t read(std::uint8_t* out, std::size_t size) override {
-        const std::size_t n = std::fread(out, 1, size, file_);
-        if (n < size && std::ferror(file_)) {
-            throw WavError(read_failure(path_));
+        const std::size_t n = std::fread(out, 1, size, _file);
+        if (n < size && std::ferror(_file)) {
+            throw WavError(read_failure(_path));
         }
-        position_ += n;
+        _position += n;
         return n;
     }
 
-    std::uint64_t position() const { return position_; }
+    std::uint64_t position() const { return _position; }
 
   private:
-    std::FILE* file_;
-    const std::string& path_;
-    std::uint64_t position_ = 0;
+    std::FILE* _file;
+    const std::string& _path;
+    std::uint64_t _position = 0;
 };
 
 }  // namespace
 
-WavReader::WavReader(const std::string& path) : path_(path), file_(open_for_reading(path)) {
-    if (!file_) {
+WavReader::WavReader(const std::string& path) : _path(path), _file(open_for_reading(path)) {
+    if (!_file) {
         throw WavError("Não foi possível abrir " + path + ": " +
                        std::generic_category().message(errno));
     }
     // The frames are read in large blocks: unbuffered, each block is one read straight into
     // the caller's memory, where a buffered stream would split it into several and copy
     // part of it twice. The few small reads of the header cost little.
-    std::setvbuf(file_.get(), nullptr, _IONBF, 0);
-    FileSource source(file_.get(), path_);
+    std::setvbuf(_file.get(), nullptr, _IONBF, 0);
+    FileSource source(_file.get(), _path);
     const WavLayout layout = read_wav_header(source);
-    format_ = layout.format;
-    frame_size_ = static_cast<std::size_t>(format_.channels) * format_.sample_width;
+    _format = layout.format;
+    _frame_size = static_cast<std::size_t>(_format.channels) * _format.sample_width;
 
     std::uint64_t available = layout.data_size;
     std::error_code error;
@@ -59,24 +59,24 @@ WavReader::WavReader(const std::string& path) : path_(path), file_(open_for_read
     if (!error && file_size >= source.position()) {
         available = std::min<std::uint64_t>(available, file_size - source.position());
     }
-    frame_count_ = available / frame_size_;
-    frames_left_ = frame_count_;
+    _frame_count = available / _frame_size;
+    _frames_left = _frame_count;
 }
 
 std::size_t WavReader::read_frames(std::uint8_t* out, std::size_t max_frames) {
     const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(max_frames, frames_left_));
+        static_cast<std::size_t>(std::min<std::uint64_t>(max_frames, _frames_left));
     if (want == 0) {
         return 0;
     }
-    const std::size_t got = std::fread(out, frame_size_, want, file_.get());
+    const std::size_t got = std::fread(out, _frame_size, want, _file.get());
     if (got < want) {
-        if (std::ferror(file_.get())) {
-            throw WavError(read_failure(path_));
+        if (std::ferror(_file.get())) {
+            throw WavError(read_failure(_path));
         }
-        frames_left_ = 0;  // the file got shorter since it was opened
+        _frames_left = 0;  // the file got shorter since it was opened
     } else {
-        frames_left_ -= got;
+        _frames_left -= got;
     }
     return got;
 }

@@ -18,22 +18,22 @@ class WavReader {
     // Opens `path` and reads its header. Throws WavError.
     explicit WavReader(const std::string& path);
 
-    const WavFormat& format() const { return format_; }
-    std::size_t frame_size() const { return frame_size_; }
+    const WavFormat& format() const { return _format; }
+    std::size_t frame_size() const { return _frame_size; }
     // The whole frames the file holds: those its data chunk declares, or fewer when the
     // file ends sooner.
-    std::uint64_t frame_count() const { return frame_count_; }
+    std::uint64_t frame_count() const { return _frame_count; }
 
     // Reads up to `max_frames` whole frames into `out`; returns 0 at the end. Throws WavError.
     std::size_t read_frames(std::uint8_t* out, std::size_t max_frames);
 
   private:
-    std::string path_;
-    FilePtr file_;
-    WavFormat format_;
-    std::size_t frame_size_ = 0;
-    std::uint64_t frame_count_ = 0;
-    std::uint64_t frames_left_ = 0;
+    std::string _path;
+    FilePtr _file;
+    WavFormat _format;
+    std::size_t _frame_size = 0;
+    std::uint64_t _frame_count = 0;
+    std::uint64_t _frames_left = 0;
 };
 
 }  // namespace vozelim

@@ -110,7 +110,7 @@ std::size_t hard_cut(std::string_view rest, std::size_t limit, EntityRule entiti
     std::size_t length = limit;
     for (int i = 0; i < 3 && is_continuation(rest[length]); ++i)
         --length;
-    if (entities == EntityRule::kept_whole) {
+    if (entities == EntityRule::KeptWhole) {
         const std::size_t amp = rest.rfind('&', length - 1);
         // An "&" at the very start with no ";" within the limit opens no entity we could
         // keep whole; cutting before it would never advance.
@@ -160,7 +160,7 @@ std::string utf8_drop_invalid(std::string_view bytes) {
 }
 
 std::vector<std::string> split_text(std::string_view text, std::size_t limit, EntityRule entities) {
-    if (limit < min_split_limit)
+    if (limit < kMinSplitLimit)
         throw std::invalid_argument("split_text: limit too small");
     std::vector<std::string> pieces;
     std::size_t pos = 0;

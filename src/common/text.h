@@ -21,16 +21,16 @@ std::string utf8_replace_invalid(std::string_view bytes);
 std::string utf8_drop_invalid(std::string_view bytes);
 
 // Whether a split may fall inside "&...;": XML-escaped text keeps its entities whole.
-enum class EntityRule { none, kept_whole };
+enum class EntityRule { None, KeptWhole };
 
 // The smallest limit `split_text` takes: room for any UTF-8 character and any entity.
-constexpr std::size_t min_split_limit = 16;
+constexpr std::size_t kMinSplitLimit = 16;
 
 // Splits valid UTF-8 text into trimmed, non-empty pieces of at most `limit` bytes, each cut
 // at the last newline, else the last space, else the last character boundary within the
-// limit (before an entity left open there, under EntityRule::kept_whole). Every piece
+// limit (before an entity left open there, under EntityRule::KeptWhole). Every piece
 // advances through the text, whatever it holds. Throws std::invalid_argument for a limit
-// below min_split_limit.
+// below kMinSplitLimit.
 std::vector<std::string> split_text(std::string_view text, std::size_t limit, EntityRule entities);
 
 }  // namespace vozelim

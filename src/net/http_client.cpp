@@ -47,7 +47,7 @@ Kind kind_of(Error error) {
         case Error::TimeoutError:
         // We never abort a reply ourselves: a cancel is the transfer time-out.
         case Error::OperationCanceledError:
-            return Kind::timed_out;
+            return Kind::TimedOut;
         case Error::HostNotFoundError:
         case Error::ConnectionRefusedError:
         case Error::RemoteHostClosedError:
@@ -59,25 +59,25 @@ Kind kind_of(Error error) {
         case Error::ProxyConnectionClosedError:
         case Error::ProxyNotFoundError:
         case Error::ProxyTimeoutError:
-            return Kind::unreachable;
+            return Kind::Unreachable;
         default:
-            return Kind::other;
+            return Kind::Other;
     }
 }
 
 std::optional<Failure> failure_of(Error error) {
     switch (error) {
         case Error::HostNotFoundError:
-            return Failure::host_not_found;
+            return Failure::HostNotFound;
         case Error::ConnectionRefusedError:
-            return Failure::connection_refused;
+            return Failure::ConnectionRefused;
         case Error::RemoteHostClosedError:
-            return Failure::connection_closed;
+            return Failure::ConnectionClosed;
         case Error::SslHandshakeFailedError:
-            return Failure::tls_failed;
+            return Failure::TlsFailed;
         case Error::TimeoutError:
         case Error::OperationCanceledError:
-            return Failure::timed_out;
+            return Failure::TimedOut;
         default:
             return std::nullopt;
     }
@@ -98,9 +98,9 @@ bool is_success(int status) {
 }
 
 QString size_text(qint64 bytes) {
-    constexpr qint64 mib = 1024 * 1024;
-    return bytes % mib == 0 ? QStringLiteral("%1 MiB").arg(bytes / mib)
-                            : QStringLiteral("%1 bytes").arg(bytes);
+    constexpr qint64 kMib = 1024 * 1024;
+    return bytes % kMib == 0 ? QStringLiteral("%1 MiB").arg(bytes / kMib)
+                             : QStringLiteral("%1 bytes").arg(bytes);
 }
 
 }  // namespace
@@ -146,7 +146,7 @@ HttpResponse http_exchange(QNetworkAccessManager& network, QNetworkRequest reque
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, [&] {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (status.isValid() && !is_success(status.toInt()))
-            limit = std::min(max_body_bytes, max_text_body_bytes);
+            limit = std::min(max_body_bytes, kMaxTextBodyBytes);
         const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
         if (declared.isValid() && declared.toLongLong() > limit)
             over_limit();
@@ -169,9 +169,9 @@ HttpResponse http_exchange(QNetworkAccessManager& network, QNetworkRequest reque
         too_large = received.size() > limit;
     }
     if (too_large) {
-        throw HttpTransportError(Kind::too_large, QStringLiteral("mais de %1 recebidos de %2")
-                                                      .arg(size_text(limit), url.host())
-                                                      .toStdString());
+        throw HttpTransportError(Kind::TooLarge, QStringLiteral("mais de %1 recebidos de %2")
+                                                     .arg(size_text(limit), url.host())
+                                                     .toStdString());
     }
 
     const Error error = reply->error();
@@ -188,7 +188,7 @@ HttpResponse http_exchange(QNetworkAccessManager& network, QNetworkRequest reque
     }
     if (error == Error::NoError) {
         throw HttpTransportError(
-            Kind::other,
+            Kind::Other,
             QStringLiteral("resposta sem status HTTP de %1").arg(url.host()).toStdString());
     }
     const QString description =

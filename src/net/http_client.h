@@ -27,10 +27,10 @@ struct HttpResponse {
 class HttpTransportError : public std::runtime_error {
   public:
     enum class Kind {
-        unreachable,  // name resolution, connection, TLS
-        timed_out,    // a wait on the connection exceeded its limit
-        too_large,    // the body went past its bound
-        other,
+        Unreachable,  // name resolution, connection, TLS
+        TimedOut,     // a wait on the connection exceeded its limit
+        TooLarge,     // the body went past its bound
+        Other,
     };
     HttpTransportError(Kind kind, const std::string& description)
         : std::runtime_error(description), _kind(kind) {}
@@ -42,13 +42,13 @@ class HttpTransportError : public std::runtime_error {
 
 // Bounds on what is read from an answer's body: audio, and everything else (voice lists,
 // error answers).
-constexpr qint64 max_audio_body_bytes = 64 * 1024 * 1024;
-constexpr qint64 max_text_body_bytes = 1024 * 1024;
+constexpr qint64 kMaxAudioBodyBytes = 64 * 1024 * 1024;
+constexpr qint64 kMaxTextBodyBytes = 1024 * 1024;
 
 // Sends one request and runs a local event loop on the calling thread until it ends.
 // `timeout_ms` bounds each wait on the connection (connecting, sending, receiving), not the
 // exchange as a whole. A body longer than `max_body_bytes` (an error answer's: than
-// max_text_body_bytes as well) is not read on. Throws HttpTransportError when no answer
+// kMaxTextBodyBytes as well) is not read on. Throws HttpTransportError when no answer
 // arrives, or one too large.
 //
 // Every HTTP status is an answer, redirects included (they are not followed). HTTP/1.1

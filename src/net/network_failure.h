@@ -7,11 +7,11 @@
 namespace vozelim::net {
 
 enum class Failure {
-    host_not_found,
-    connection_refused,
-    connection_closed,
-    tls_failed,
-    timed_out,
+    HostNotFound,
+    ConnectionRefused,
+    ConnectionClosed,
+    TlsFailed,
+    TimedOut,
 };
 
 // "servidor não encontrado: {host}", "conexão recusada por {host}", "conexão encerrada por

@@ -31,10 +31,10 @@ std::string _voice_label(const VoiceInfo& voice) {
 }
 
 bool _is_pt_br_voice(const VoiceInfo& voice) {
-    static constexpr std::array<std::string_view, 5> markers = {"pt-br", "pt_br", "portuguese",
-                                                                "brasil", "brazil"};
+    static constexpr std::array<std::string_view, 5> kMarkers = {"pt-br", "pt_br", "portuguese",
+                                                                 "brasil", "brazil"};
     const std::string haystack = ascii_lower(voice.name + " " + join(voice.languages, " "));
-    for (const auto marker : markers) {
+    for (const auto marker : kMarkers) {
         if (haystack.find(marker) != std::string::npos)
             return true;
     }

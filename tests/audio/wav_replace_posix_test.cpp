@@ -96,11 +96,11 @@ mode_t mode_of(const std::string& path) {
 
 class Umask {
   public:
-    explicit Umask(mode_t mask) : saved_(umask(mask)) {}
-    ~Umask() { umask(saved_); }
+    explicit Umask(mode_t mask) : _saved(umask(mask)) {}
+    ~Umask() { umask(_saved); }
 
   private:
-    mode_t saved_;
+    mode_t _saved;
 };
 
 class Recording {

@@ -19,18 +19,18 @@ class FileSizeLimit {
   public:
     explicit FileSizeLimit(rlim_t bytes) {
         std::signal(SIGXFSZ, SIG_IGN);  // a refused write then fails with EFBIG instead
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit lowered = saved_;
+        getrlimit(RLIMIT_FSIZE, &_saved);
+        rlimit lowered = _saved;
         lowered.rlim_cur = bytes;
         setrlimit(RLIMIT_FSIZE, &lowered);
     }
     ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
+        setrlimit(RLIMIT_FSIZE, &_saved);
         std::signal(SIGXFSZ, SIG_DFL);
     }
 
   private:
-    rlimit saved_{};
+    rlimit _saved{};
 };
 
 TEST(WriteFailure, KeepsTheExistingFileAndLeavesNoTemporaryFile) {

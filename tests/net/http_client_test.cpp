@@ -28,12 +28,12 @@ QNetworkRequest request_to(const QString& base) {
 HttpTransportError transport_error(const QString& base, int timeout_ms = 5000) {
     QNetworkAccessManager network;
     try {
-        http_exchange(network, request_to(base), "GET", {}, timeout_ms, max_text_body_bytes);
+        http_exchange(network, request_to(base), "GET", {}, timeout_ms, kMaxTextBodyBytes);
     } catch (const HttpTransportError& e) {
         return e;
     }
     ADD_FAILURE() << "an answer arrived from " << base.toStdString();
-    return HttpTransportError(HttpTransportError::Kind::other, "");
+    return HttpTransportError(HttpTransportError::Kind::Other, "");
 }
 
 TEST(HttpExchange, SendsMethodHeadersAndBodyAndReturnsTheAnswerWhole) {
@@ -46,7 +46,7 @@ TEST(HttpExchange, SendsMethodHeadersAndBodyAndReturnsTheAnswerWhole) {
     request.setRawHeader("Content-Type", "application/json; charset=utf-8");
 
     const HttpResponse response =
-        http_exchange(network, request, "POST", "{\"a\": \"\\u00e7\"}", 5000, max_text_body_bytes);
+        http_exchange(network, request, "POST", "{\"a\": \"\\u00e7\"}", 5000, kMaxTextBodyBytes);
 
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.reason, "OK");
@@ -67,7 +67,7 @@ TEST(HttpExchange, GetSendsNoBody) {
     LocalHttpServer server;
     server.enqueue(ScriptedReply::json(200, "OK", "{}"));
     QNetworkAccessManager network;
-    http_exchange(network, request_to(server.base_url()), "GET", {}, 5000, max_text_body_bytes);
+    http_exchange(network, request_to(server.base_url()), "GET", {}, 5000, kMaxTextBodyBytes);
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].method, "GET");
     EXPECT_EQ(server.requests()[0].body, QByteArray());
@@ -97,7 +97,7 @@ TEST(HttpExchange, ErrorStatusesAndRedirectsAreAnswers) {
         reply.headers.emplaceBack("Location", "http://127.0.0.1:1/elsewhere");
         server.enqueue(reply);
         const HttpResponse response = http_exchange(network, request_to(server.base_url()), "GET",
-                                                    {}, 5000, max_text_body_bytes);
+                                                    {}, 5000, kMaxTextBodyBytes);
         EXPECT_EQ(response.status, c.status);
         EXPECT_EQ(response.reason, c.reason.toStdString());
         EXPECT_EQ(response.body, c.body) << c.status;
@@ -116,7 +116,7 @@ TEST(HttpExchange, CallersEncodingsGiveWayToTheOnesQtUndoes) {
     request.setRawHeader("Accept-Encoding", "compress");
 
     const HttpResponse response =
-        http_exchange(network, request, "GET", {}, 5000, max_text_body_bytes);
+        http_exchange(network, request, "GET", {}, 5000, kMaxTextBodyBytes);
 
     EXPECT_EQ(response.body, text);
     const QByteArray advertised = server.requests().at(0).header("Accept-Encoding").value_or("");
@@ -143,9 +143,9 @@ TEST(HttpExchange, BodiesPastTheirBoundAreRefused) {
         {reply(200, 1001, true), 1000, false},   // known only as it arrives
         {reply(200, 3'000'000, true), 1000, false},
         // Error answers are bounded as text, whatever the caller's bound.
-        {reply(500, max_text_body_bytes, true), max_audio_body_bytes, true},
-        {reply(500, max_text_body_bytes + 1, true), max_audio_body_bytes, false},
-        {reply(500, max_text_body_bytes + 1, false), max_audio_body_bytes, false},
+        {reply(500, kMaxTextBodyBytes, true), kMaxAudioBodyBytes, true},
+        {reply(500, kMaxTextBodyBytes + 1, true), kMaxAudioBodyBytes, false},
+        {reply(500, kMaxTextBodyBytes + 1, false), kMaxAudioBodyBytes, false},
     };
     // Each case at a path of its own: Qt may send a request again once its connection is
     // closed under it, and that must not take the next case's answer.
@@ -167,7 +167,7 @@ TEST(HttpExchange, BodiesPastTheirBoundAreRefused) {
             EXPECT_EQ(response.body, c.reply.body) << what;
         } catch (const HttpTransportError& e) {
             EXPECT_FALSE(c.accepted) << what << ": " << e.what();
-            EXPECT_EQ(e.kind(), HttpTransportError::Kind::too_large) << what;
+            EXPECT_EQ(e.kind(), HttpTransportError::Kind::TooLarge) << what;
             EXPECT_THAT(e.what(), HasSubstr(c.limit == 1000 ? "mais de 1000 bytes recebidos de "
                                                             : "mais de 1 MiB recebidos de "));
             EXPECT_THAT(e.what(), Not(HasSubstr(kSecret)));
@@ -180,7 +180,7 @@ TEST(HttpExchange, UntrustedCertificateIsUnreachableAsATlsFailure) {
         GTEST_SKIP() << test::kWineUntrustedTls;
     LocalHttpServer tls_server(test::self_signed_tls());
     const HttpTransportError error = transport_error(tls_server.base_url());
-    EXPECT_EQ(error.kind(), HttpTransportError::Kind::unreachable) << error.what();
+    EXPECT_EQ(error.kind(), HttpTransportError::Kind::Unreachable) << error.what();
     EXPECT_THAT(error.what(), HasSubstr("TLS"));
     EXPECT_THAT(error.what(), Not(HasSubstr(kSecret)));
     EXPECT_THAT(error.what(), Not(HasSubstr("/v1/voices")));
@@ -201,7 +201,7 @@ TEST(HttpExchange, ServiceOutOfReachIsUnreachableWithoutTheUrl) {
     };
     for (const auto& c : cases) {
         const HttpTransportError error = transport_error(c.base);
-        EXPECT_EQ(error.kind(), HttpTransportError::Kind::unreachable) << error.what();
+        EXPECT_EQ(error.kind(), HttpTransportError::Kind::Unreachable) << error.what();
         EXPECT_THAT(error.what(), HasSubstr(c.mentions));
         EXPECT_THAT(error.what(), Not(HasSubstr(kSecret)));
         EXPECT_THAT(error.what(), Not(HasSubstr("/v1/voices")));
@@ -210,7 +210,7 @@ TEST(HttpExchange, ServiceOutOfReachIsUnreachableWithoutTheUrl) {
 
 TEST(HttpExchange, OtherFailuresAreDescribedWithoutTheUrl) {
     const HttpTransportError error = transport_error("gopher://127.0.0.1");
-    EXPECT_EQ(error.kind(), HttpTransportError::Kind::other);
+    EXPECT_EQ(error.kind(), HttpTransportError::Kind::Other);
     EXPECT_THAT(error.what(), HasSubstr("gopher"));
     EXPECT_THAT(error.what(), Not(HasSubstr(kSecret)));
 }
@@ -220,7 +220,7 @@ TEST(HttpExchange, ServerThatNeverAnswersTimesOut) {
     server.enqueue(ScriptedReply::hang());
     // Long enough for a slow (sanitized, loaded) run to deliver the request first.
     const HttpTransportError error = transport_error(server.base_url(), 2000);
-    EXPECT_EQ(error.kind(), HttpTransportError::Kind::timed_out);
+    EXPECT_EQ(error.kind(), HttpTransportError::Kind::TimedOut);
     EXPECT_THAT(error.what(), Not(HasSubstr(kSecret)));
     EXPECT_EQ(server.requests().size(), 1u);
 }

@@ -33,7 +33,7 @@ long long corrected_now() {
 }
 
 // A clock further off than this is not ours to fix: such a Date is ignored.
-constexpr long long max_clock_correction = 24 * 3600;
+constexpr long long kMaxClockCorrection = 24 * 3600;
 
 // Takes the server's clock from the Date of a refusal; false when it sent none usable.
 bool learn_clock(const QByteArray& date) {
@@ -41,7 +41,7 @@ bool learn_clock(const QByteArray& date) {
     if (!server_now)
         return false;
     const long long correction = *server_now - system_now();
-    if (correction > max_clock_correction || correction < -max_clock_correction)
+    if (correction > kMaxClockCorrection || correction < -kMaxClockCorrection)
         return false;
     clock_correction = correction;
     return true;
@@ -141,13 +141,13 @@ std::string connect_failure_text(QAbstractSocket::SocketError error, const QUrl&
     };
     switch (error) {
         case QAbstractSocket::HostNotFoundError:
-            return words(net::Failure::host_not_found);
+            return words(net::Failure::HostNotFound);
         case QAbstractSocket::ConnectionRefusedError:
-            return words(net::Failure::connection_refused);
+            return words(net::Failure::ConnectionRefused);
         case QAbstractSocket::RemoteHostClosedError:
-            return words(net::Failure::connection_closed);
+            return words(net::Failure::ConnectionClosed);
         case QAbstractSocket::SslHandshakeFailedError:
-            return words(net::Failure::tls_failed);
+            return words(net::Failure::TlsFailed);
         default:
             return unreachable_text("erro de rede com " + host_of(url) + ": " +
                                     qt_text.toStdString());
@@ -155,7 +155,7 @@ std::string connect_failure_text(QAbstractSocket::SocketError error, const QUrl&
 }
 
 // The largest message of the service we take.
-constexpr qint64 max_message_bytes = 1024 * 1024;
+constexpr qint64 kMaxMessageBytes = 1024 * 1024;
 
 // How one connection ended.
 struct TurnEnd {
@@ -174,14 +174,14 @@ class EdgeTurn {
         : _request(request), _settings(settings), _out(out), _socket(text_of(settings.origin)) {
         _timer.setSingleShot(true);
         // The service's messages are a few kilobytes; none is held whole beyond this.
-        _socket.setMaxAllowedIncomingMessageSize(max_message_bytes);
-        _socket.setMaxAllowedIncomingFrameSize(max_message_bytes);
+        _socket.setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+        _socket.setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
     }
 
     TurnEnd run(const std::string& config_message, const std::string& ssml);
 
   private:
-    enum class Phase { connecting, open, over };
+    enum class Phase { Connecting, Open, Over };
 
     void _finish(std::string error);
     std::string _closed_early();
@@ -196,7 +196,7 @@ class EdgeTurn {
     const QNetworkRequest& _request;
     const EdgeClientSettings& _settings;
     QFile& _out;
-    Phase _phase = Phase::connecting;
+    Phase _phase = Phase::Connecting;
     TurnEnd _end;
     qint64 _audio_bytes = 0;
     QStringList _tls_errors;
@@ -207,7 +207,7 @@ class EdgeTurn {
 
 TurnEnd EdgeTurn::run(const std::string& config_message, const std::string& ssml) {
     QObject::connect(&_timer, &QTimer::timeout, [this] {
-        _finish(_phase == Phase::connecting ? "Tempo esgotado ao conectar ao serviço Edge"
+        _finish(_phase == Phase::Connecting ? "Tempo esgotado ao conectar ao serviço Edge"
                                             : "Tempo esgotado aguardando o áudio do serviço Edge");
     });
     QObject::connect(&_socket, &QWebSocket::connected,
@@ -229,7 +229,7 @@ TurnEnd EdgeTurn::run(const std::string& config_message, const std::string& ssml
     // QWebSocket keeps the answer to a refused handshake to itself, but it reads it from a
     // socket of its own, through a queued connection: a direct one sees each line of the
     // answer before QWebSocket takes it.
-    if (_phase != Phase::over)
+    if (_phase != Phase::Over)
         _loop.exec(QEventLoop::ExcludeUserInputEvents);
     QObject::disconnect(&_socket, nullptr, nullptr, nullptr);
     QObject::disconnect(&_timer, nullptr, nullptr, nullptr);
@@ -241,9 +241,9 @@ TurnEnd EdgeTurn::run(const std::string& config_message, const std::string& ssml
 }
 
 void EdgeTurn::_finish(std::string error) {
-    if (_phase == Phase::over)
+    if (_phase == Phase::Over)
         return;
-    _phase = Phase::over;
+    _phase = Phase::Over;
     _end.completed = error.empty();
     _end.error = std::move(error);
     _timer.stop();
@@ -260,16 +260,16 @@ std::string EdgeTurn::_closed_early() {
 }
 
 void EdgeTurn::_on_connected(const std::string& config_message, const std::string& ssml) {
-    _phase = Phase::open;
+    _phase = Phase::Open;
     _timer.start(_settings.receive_timeout_ms);
     _socket.sendTextMessage(text_of(config_message));
     _socket.sendTextMessage(text_of(ssml));
 }
 
 void EdgeTurn::_on_error(QAbstractSocket::SocketError error) {
-    if (_phase == Phase::over)
+    if (_phase == Phase::Over)
         return;  // the consequences of the first failure tell nothing new
-    if (_phase == Phase::open) {
+    if (_phase == Phase::Open) {
         _finish(error == QAbstractSocket::RemoteHostClosedError
                     ? _closed_early()
                     : "Falha na conexão com o serviço Edge: " +
@@ -283,19 +283,19 @@ void EdgeTurn::_on_error(QAbstractSocket::SocketError error) {
 }
 
 void EdgeTurn::_on_disconnected() {
-    if (_phase == Phase::open)
+    if (_phase == Phase::Open)
         return _finish(_closed_early());
     // While connecting, Qt reports the socket's error only after this signal; that error
     // says more.
     QTimer::singleShot(0, &_loop, [this] {
         _finish(unreachable_text(
-            net::failure_text(net::Failure::connection_closed, _request.url().host())
+            net::failure_text(net::Failure::ConnectionClosed, _request.url().host())
                 .toStdString()));
     });
 }
 
 void EdgeTurn::_on_text(const QString& message) {
-    if (_phase != Phase::open)
+    if (_phase != Phase::Open)
         return;
     _timer.start(_settings.receive_timeout_ms);
     if (edge::parse_text_frame(message.toStdString()).path() != "turn.end")
@@ -305,7 +305,7 @@ void EdgeTurn::_on_text(const QString& message) {
 }
 
 void EdgeTurn::_on_binary(const QByteArray& message) {
-    if (_phase != Phase::open)
+    if (_phase != Phase::Open)
         return;
     _timer.start(_settings.receive_timeout_ms);
     try {
@@ -319,7 +319,7 @@ void EdgeTurn::_take_audio(const std::string& audio) {
     if (audio.empty())
         return;
     _audio_bytes += static_cast<qint64>(audio.size());
-    if (_audio_bytes > net::max_audio_body_bytes) {
+    if (_audio_bytes > net::kMaxAudioBodyBytes) {
         _finish("O serviço Edge enviou mais de 64 MiB de áudio para um trecho do texto");
         return;
     }
@@ -387,11 +387,10 @@ std::optional<std::vector<EdgeVoiceRecord>> EdgeClient::list_voices() {
     for (bool corrected = false;; corrected = true) {
         net::HttpResponse response;
         try {
-            response =
-                net::http_exchange(*_network, _voice_list_request(), "GET", {},
-                                   _settings.voice_list_timeout_ms, net::max_text_body_bytes);
+            response = net::http_exchange(*_network, _voice_list_request(), "GET", {},
+                                          _settings.voice_list_timeout_ms, net::kMaxTextBodyBytes);
         } catch (const net::HttpTransportError& e) {
-            if (e.kind() == net::HttpTransportError::Kind::too_large)
+            if (e.kind() == net::HttpTransportError::Kind::TooLarge)
                 throw EdgeError(std::string("Resposta inválida do serviço Edge: ") + e.what());
             throw EdgeError(unreachable_text(e.what()));
         }

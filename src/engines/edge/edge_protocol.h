@@ -19,7 +19,7 @@ class ProtocolError : public std::runtime_error {
 };
 
 // The service refuses requests longer than this many bytes of escaped text.
-constexpr std::size_t max_chunk_bytes = 4096;
+constexpr std::size_t kMaxChunkBytes = 4096;
 
 // The Sec-MS-GEC token (version 2) valid for the 5-minute window holding `unix_seconds`.
 std::string sec_ms_gec(long long unix_seconds, std::string_view trusted_client_token);
@@ -50,7 +50,7 @@ std::string prepare_text(std::string_view text);
 
 // Splits escaped text into the service's chunks (see vozelim::split_text), never inside
 // an entity.
-std::vector<std::string> split_text(std::string_view escaped, std::size_t limit = max_chunk_bytes);
+std::vector<std::string> split_text(std::string_view escaped, std::size_t limit = kMaxChunkBytes);
 
 // The first message of every connection: the audio format wanted.
 std::string speech_config_message(std::string_view timestamp, std::string_view output_format);

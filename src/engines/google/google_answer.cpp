@@ -11,10 +11,10 @@
 
 namespace vozelim::google {
 
-const char google_invalid_answer_text[] = "Resposta inválida do Google TTS";
+const char kInvalidAnswerText[] = "Resposta inválida do Google TTS";
 
 std::runtime_error google_invalid_answer(const std::string& why) {
-    return std::runtime_error(std::string(google_invalid_answer_text) + ": " + why);
+    return std::runtime_error(std::string(kInvalidAnswerText) + ": " + why);
 }
 
 std::string google_text(const QJsonValue& value) {

@@ -15,7 +15,7 @@ namespace vozelim::google {
 
 // The Google worker's refusal of an answer it cannot use, and its form with a reason:
 // "Resposta inválida do Google TTS: {why}".
-extern const char google_invalid_answer_text[];
+extern const char kInvalidAnswerText[];
 std::runtime_error google_invalid_answer(const std::string& why);
 
 // A member's text form: numbers and booleans as they read; null, arrays and objects have

@@ -22,10 +22,10 @@ namespace {
 const char kMissingKey[] = "Informe a API key do Google Cloud TTS";
 // The service refuses a text longer than this many bytes (of the text itself, not of its
 // JSON form); a longer one is asked for in pieces.
-constexpr std::size_t max_text_bytes = 5000;
+constexpr std::size_t kMaxTextBytes = 5000;
 
 // How much of a failed answer's body the status line shows.
-constexpr std::size_t max_shown_body_characters = 300;
+constexpr std::size_t kMaxShownBodyCharacters = 300;
 
 // The first `limit` characters of UTF-8 text, with "…" when there were more.
 std::string first_characters(const std::string& text, std::size_t limit) {
@@ -113,13 +113,13 @@ class Handler : public frame::CommandHandler {
         // is the request's, and nothing is written.
         std::vector<std::uint8_t> samples;
         for (const std::string& piece :
-             split_text(utf8_replace_invalid(text), max_text_bytes, EntityRule::none)) {
+             split_text(utf8_replace_invalid(text), kMaxTextBytes, EntityRule::None)) {
             const QJsonObject answer = _post_json(
                 _url("/v1/text:synthesize", key),
                 google_synthesis_body(piece, language_code, voice_name, sample_rate), key);
             const std::string audio_text = google_text(answer.value("audioContent"));
             if (audio_text.empty()) {
-                events.put(frame::error_event(request_id, google_invalid_answer_text));
+                events.put(frame::error_event(request_id, kInvalidAnswerText));
                 return;
             }
             std::vector<std::uint8_t> audio;
@@ -157,7 +157,7 @@ class Handler : public frame::CommandHandler {
         QNetworkRequest request(url);
         request.setRawHeader("Accept", "application/json");
         return parse_google_answer(_exchange(request, "GET", {}, _settings.voices_timeout_ms,
-                                             net::max_text_body_bytes, key));
+                                             net::kMaxTextBodyBytes, key));
     }
 
     QJsonObject _post_json(const QUrl& url, const std::string& body, const std::string& key) {
@@ -165,7 +165,7 @@ class Handler : public frame::CommandHandler {
         request.setRawHeader("Content-Type", "application/json; charset=utf-8");
         return parse_google_answer(_exchange(request, "POST", QByteArray::fromStdString(body),
                                              _settings.synthesis_timeout_ms,
-                                             net::max_audio_body_bytes, key));
+                                             net::kMaxAudioBodyBytes, key));
     }
 
     // The body of a successful answer; every other outcome as the failure text the window
@@ -179,13 +179,13 @@ class Handler : public frame::CommandHandler {
                 net::http_exchange(*_network, request, method, body, timeout_ms, max_body_bytes);
         } catch (const net::HttpTransportError& e) {
             switch (e.kind()) {
-                case net::HttpTransportError::Kind::unreachable:
+                case net::HttpTransportError::Kind::Unreachable:
                     throw std::runtime_error(std::string("Falha de rede: ") + e.what());
-                case net::HttpTransportError::Kind::timed_out:
+                case net::HttpTransportError::Kind::TimedOut:
                     throw std::runtime_error("Tempo esgotado aguardando o Google TTS");
-                case net::HttpTransportError::Kind::too_large:
+                case net::HttpTransportError::Kind::TooLarge:
                     throw google_invalid_answer(e.what());
-                case net::HttpTransportError::Kind::other:
+                case net::HttpTransportError::Kind::Other:
                     throw;
             }
         }
@@ -196,7 +196,7 @@ class Handler : public frame::CommandHandler {
                 utf8_replace_invalid(std::string_view(response.body.data(), response.body.size()));
             // Masked before it is cut, so that no part of the key survives the cut.
             if (!decoded.empty())
-                text += " - " + first_characters(mask_key(decoded, key), max_shown_body_characters);
+                text += " - " + first_characters(mask_key(decoded, key), kMaxShownBodyCharacters);
             // Too many requests, or the service overloaded: worth asking again later.
             if (response.status == 429 || response.status == 503)
                 throw frame::ServiceBusy(text);

@@ -154,7 +154,7 @@ TEST(EdgeText, LongTextChunksStayWithinTheLimitAndKeepEverything) {
     ASSERT_GT(chunks.size(), 5u);
     std::string joined;
     for (const std::string& chunk : chunks) {
-        EXPECT_LE(chunk.size(), max_chunk_bytes);
+        EXPECT_LE(chunk.size(), kMaxChunkBytes);
         EXPECT_EQ(utf8_replace_invalid(chunk), chunk);
         const auto amp = chunk.rfind('&');
         if (amp != std::string::npos) {

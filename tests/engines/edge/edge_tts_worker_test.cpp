@@ -233,7 +233,7 @@ TEST_F(EdgeWorkerTest, LongTextGoesInChunksWhoseAudioFollowsInOrder) {
         ASSERT_EQ(session.messages.size(), 2);
         EXPECT_THAT(session.messages[0].toStdString(), HasSubstr("Path:speech.config"));
         const std::string chunk = ssml_text(session.messages[1]);
-        EXPECT_LE(chunk.size(), edge::max_chunk_bytes);
+        EXPECT_LE(chunk.size(), edge::kMaxChunkBytes);
         EXPECT_FALSE(chunk.empty());
         spoken += chunk + "\n";
     }

@@ -388,9 +388,9 @@ TEST_F(GoogleWorkerTest, AKeyEchoedInAnyFormIsMasked) {
 TEST_F(GoogleWorkerTest, AnAnswerPastItsBoundIsRefused) {
     // Declared far beyond the bound: refused before any of it is read.
     ScriptedReply huge = ScriptedReply::json(200, "OK", "{\"audioContent\": \"AAAA");
-    huge.headers.append({"Content-Length", QByteArray::number(net::max_audio_body_bytes + 1)});
+    huge.headers.append({"Content-Length", QByteArray::number(net::kMaxAudioBodyBytes + 1)});
     server.enqueue(huge);
-    server.enqueue(ScriptedReply::json(200, "OK", QByteArray(net::max_text_body_bytes + 1, ' ')));
+    server.enqueue(ScriptedReply::json(200, "OK", QByteArray(net::kMaxTextBodyBytes + 1, ' ')));
     start_worker();
     EXPECT_EQ(synthesis_error(synthesis(path("never.wav"))),
               "Resposta inválida do Google TTS: mais de 64 MiB recebidos de 127.0.0.1");
