@@ -62,7 +62,7 @@ define install_packages
 	fi
 endef
 
-.PHONY: run build test deps test-deps bench fuzz format check-format clean install uninstall icons windows
+.PHONY: run build check test deps test-deps bench fuzz fuzz-run format clean install uninstall icons windows
 .PHONY: arm64 arm64-deps deb deb-deps deb-test
 
 deps:
@@ -78,10 +78,15 @@ build: deps
 run: build
 	./$(BUILD_DIR)/vozelim
 
-test: test-deps
+# The edit-build-test loop: the release build and its tests alone.
+check: test-deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOZELIM_TESTS=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Everything: the release tests, both sanitizer builds, the fuzz smoke run, then the Windows,
+# arm64 and package stages.
+test: check
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOZELIM_TESTS=ON \
 		-DVOZELIM_SANITIZE=ON
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
@@ -114,7 +119,6 @@ test: test-deps
 fuzz: test-deps
 	$(MAKE) --no-print-directory fuzz-run
 
-.PHONY: fuzz-run
 fuzz-run:
 	cmake -S fuzz -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
