@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "audio/wav_convert.h"
+#include "engines/frame/commands.h"
 
 namespace vozelim {
 
@@ -69,7 +70,7 @@ std::optional<std::string> PendingRequests::submit_save(frame::CommandSink& sink
 void PendingRequests::_send(frame::CommandSink& sink, frame::WorkerCommand command) {
     const std::string request_id = frame::payload_text(command.payload, "request_id");
     try {
-        sink.submit(std::move(command.cmd), std::move(command.payload));
+        frame::send(sink, std::move(command));
     } catch (...) {
         // Nothing will answer a command that never left: its record and file go.
         _forget(request_id);

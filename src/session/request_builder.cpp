@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "common/text.h"
+#include "engines/frame/commands.h"
 #include "session/edge_prosody.h"
 #include "session/file_names.h"
 
@@ -13,36 +14,40 @@ frame::WorkerCommand build_command(const SynthesisChoices& choices, Purpose purp
                                    const std::string& request_id, const std::string& temp_path,
                                    int google_sample_rate) {
     switch (choices.provider) {
-        case Provider::Google:
-            return {"synthesize",
-                    {{"purpose", std::string(purpose == Purpose::Preview ? "preview" : "save")},
-                     {"request_id", request_id},
-                     {"api_key", choices.api_key},
-                     {"text", choices.text},
-                     {"voice_name", choices.voice_id},
-                     {"language_code", choices.language_code},
-                     {"sample_rate",
-                      static_cast<long long>(purpose == Purpose::Preview ? kGooglePreviewRate
-                                                                         : google_sample_rate)},
-                     {"temp_path", temp_path}}};
-        case Provider::Edge:
-            return {"synthesize",
-                    {{"request_id", request_id},
-                     {"text", choices.text},
-                     {"voice_id", choices.voice_id},
-                     {"rate", _edge_percent_from_rate(static_cast<double>(choices.rate))},
-                     {"volume", _edge_percent_from_volume(choices.volume)},
-                     {"temp_path", temp_path}}};
+        case Provider::Google: {
+            frame::GoogleSynthesizeCommand command;
+            command.purpose = purpose == Purpose::Preview ? "preview" : "save";
+            command.request_id = request_id;
+            command.api_key = choices.api_key;
+            command.text = choices.text;
+            command.voice_name = choices.voice_id;
+            command.language_code = choices.language_code;
+            command.sample_rate =
+                purpose == Purpose::Preview ? kGooglePreviewRate : google_sample_rate;
+            command.temp_path = temp_path;
+            return frame::to_command(command);
+        }
+        case Provider::Edge: {
+            frame::EdgeSynthesizeCommand command;
+            command.request_id = request_id;
+            command.text = choices.text;
+            command.voice_id = choices.voice_id;
+            command.rate = _edge_percent_from_rate(static_cast<double>(choices.rate));
+            command.volume = _edge_percent_from_volume(choices.volume);
+            command.temp_path = temp_path;
+            return frame::to_command(command);
+        }
         case Provider::Local:
             break;
     }
-    return {"save",
-            {{"request_id", request_id},
-             {"text", choices.text},
-             {"temp_path", temp_path},
-             {"voice_id", choices.voice_id},
-             {"rate", choices.rate},
-             {"volume", choices.volume}}};
+    frame::LocalSaveCommand command;
+    command.request_id = request_id;
+    command.text = choices.text;
+    command.temp_path = temp_path;
+    command.voice_id = choices.voice_id;
+    command.rate = choices.rate;
+    command.volume = choices.volume;
+    return frame::to_command(command);
 }
 
 const AudioProfile& _profile_by_key(const std::string& key) {

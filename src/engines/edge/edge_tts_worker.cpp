@@ -10,6 +10,7 @@
 
 #include "audio/wav_io.h"
 #include "common/text.h"
+#include "engines/frame/commands.h"
 #include "engines/frame/refusals.h"
 
 namespace vozelim::edge {
@@ -21,8 +22,8 @@ std::string unavailable_text(const std::string& reason) {
                           : "Mecanismo Edge indisponível: " + detail;
 }
 
-std::string prosody_or_default(const frame::Payload& payload, const std::string& key) {
-    std::string value = trim(frame::payload_text(payload, key));
+std::string prosody_or_default(const std::string& prosody) {
+    std::string value = trim(prosody);
     return value.empty() ? "+0%" : value;
 }
 
@@ -71,15 +72,16 @@ class EdgeHandler : public frame::CommandHandler {
 
     void handle(const frame::WorkerCommand& command, frame::UiEventQueue& events) override {
         if (!_client) {
-            if (command.cmd == "voices" || command.cmd == "synthesize")
+            if (command.cmd == frame::VoicesCommand::kName ||
+                command.cmd == frame::EdgeSynthesizeCommand::kName)
                 events.put(frame::error_event(frame::payload_request_id(command.payload),
                                               unavailable_text(*_options.client_unavailable)));
             return;
         }
-        if (command.cmd == "voices")
+        if (command.cmd == frame::VoicesCommand::kName)
             _voices(events);
-        else if (command.cmd == "synthesize")
-            _synthesize(command.payload, events);
+        else if (command.cmd == frame::EdgeSynthesizeCommand::kName)
+            _synthesize(frame::decode<frame::EdgeSynthesizeCommand>(command.payload), events);
         else
             events.put(frame::unknown_command_event(command.cmd,
                                                     frame::payload_request_id(command.payload)));
@@ -111,13 +113,13 @@ class EdgeHandler : public frame::CommandHandler {
         events.put(std::move(event));
     }
 
-    void _synthesize(const frame::Payload& payload, frame::UiEventQueue& events) {
-        const std::optional<std::string> request_id = frame::payload_request_id(payload);
-        const std::string text = trim(frame::payload_text(payload, "text"));
-        const std::string voice = trim(frame::payload_text(payload, "voice_id"));
-        const std::string temp_path = trim(frame::payload_text(payload, "temp_path"));
-        const std::string rate = prosody_or_default(payload, "rate");
-        const std::string volume = prosody_or_default(payload, "volume");
+    void _synthesize(const frame::EdgeSynthesizeCommand& command, frame::UiEventQueue& events) {
+        const std::optional<std::string>& request_id = command.request_id;
+        const std::string text = trim(command.text);
+        const std::string voice = trim(command.voice_id);
+        const std::string temp_path = trim(command.temp_path);
+        const std::string rate = prosody_or_default(command.rate);
+        const std::string volume = prosody_or_default(command.volume);
         if (text.empty())
             return events.put(frame::error_event(request_id, frame::kEmptyText));
         if (voice.empty())

@@ -9,6 +9,7 @@
 
 #include "audio/wav_io.h"
 #include "common/text.h"
+#include "engines/frame/commands.h"
 #include "engines/frame/refusals.h"
 #include "engines/google/base64.h"
 #include "engines/google/google_answer.h"
@@ -52,12 +53,17 @@ class Handler : public frame::CommandHandler {
     void stop() override { _network.reset(); }
 
     void handle(const frame::WorkerCommand& command, frame::UiEventQueue& events) override {
-        const std::string key = trim(frame::payload_text(command.payload, "api_key"));
+        std::string key;
         try {
-            if (command.cmd == "voices") {
+            if (command.cmd == frame::VoicesCommand::kName) {
+                key =
+                    trim(frame::decode<frame::VoicesCommand>(command.payload).api_key.value_or(""));
                 _voices(key, events);
-            } else if (command.cmd == "synthesize") {
-                _synthesize(key, command.payload, events);
+            } else if (command.cmd == frame::GoogleSynthesizeCommand::kName) {
+                const auto synthesis =
+                    frame::decode<frame::GoogleSynthesizeCommand>(command.payload);
+                key = trim(synthesis.api_key);
+                _synthesize(key, synthesis, events);
             } else {
                 events.put(frame::unknown_command_event(command.cmd));
             }
@@ -84,17 +90,17 @@ class Handler : public frame::CommandHandler {
         events.put(std::move(event));
     }
 
-    void _synthesize(const std::string& key, const frame::Payload& payload,
+    void _synthesize(const std::string& key, const frame::GoogleSynthesizeCommand& command,
                      frame::UiEventQueue& events) {
-        const std::string text = trim(frame::payload_text(payload, "text"));
-        const std::string voice_name = trim(frame::payload_text(payload, "voice_name"));
-        const std::string language_code = trim(frame::payload_text(payload, "language_code"));
-        long long sample_rate = frame::payload_whole_number(payload, "sample_rate").value_or(0);
+        const std::string text = trim(command.text);
+        const std::string voice_name = trim(command.voice_name);
+        const std::string language_code = trim(command.language_code);
+        long long sample_rate = command.sample_rate.value_or(0);
         if (sample_rate == 0)
             sample_rate = 24000;
-        const std::string temp_path = frame::payload_text(payload, "temp_path");
-        const std::optional<std::string> request_id = frame::payload_request_id(payload);
-        std::string purpose = frame::payload_text(payload, "purpose");
+        const std::string& temp_path = command.temp_path;
+        const std::optional<std::string>& request_id = command.request_id;
+        std::string purpose = command.purpose;
         if (purpose.empty())
             purpose = "save";
 

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "common/text.h"
+#include "engines/frame/commands.h"
 #include "engines/frame/refusals.h"
 
 namespace vozelim::local {
@@ -40,13 +41,15 @@ class TTSHandler : public frame::CommandHandler {
     }
 
     void handle(const frame::WorkerCommand& command, frame::UiEventQueue& events) override {
-        if (command.cmd == "voices") {
+        if (command.cmd == frame::VoicesCommand::kName) {
             events.put(_voices());
             return;
         }
-        _apply_properties(command.payload);
-        if (command.cmd == "save") {
-            events.put(_save(command.payload));
+        // The engine's properties ride on every other command, not only on "save".
+        const auto save = frame::decode<frame::LocalSaveCommand>(command.payload);
+        _apply_properties(save);
+        if (command.cmd == frame::LocalSaveCommand::kName) {
+            events.put(_save(save));
         } else {
             events.put(frame::unknown_command_event(command.cmd));
         }
@@ -63,22 +66,21 @@ class TTSHandler : public frame::CommandHandler {
         return event;
     }
 
-    void _apply_properties(const frame::Payload& payload) {
-        const std::string voice_id = frame::payload_text(payload, "voice_id");
-        if (!voice_id.empty())
-            _engine->set_voice(voice_id);
-        if (const auto rate = frame::payload_whole_number(payload, "rate"))
-            _engine->set_rate(*rate);
-        if (const auto volume = frame::payload_number(payload, "volume"))
-            _engine->set_volume(*volume);
+    void _apply_properties(const frame::LocalSaveCommand& command) {
+        if (!command.voice_id.empty())
+            _engine->set_voice(command.voice_id);
+        if (command.rate)
+            _engine->set_rate(*command.rate);
+        if (command.volume)
+            _engine->set_volume(*command.volume);
     }
 
-    frame::UiEvent _save(const frame::Payload& payload) {
+    frame::UiEvent _save(const frame::LocalSaveCommand& command) {
         frame::UiEvent event;
         event.type = "saved";
-        event.request_id = frame::payload_request_id(payload);
-        const std::string text = trim(frame::payload_text(payload, "text"));
-        const std::string temp_path = frame::payload_text(payload, "temp_path");
+        event.request_id = command.request_id;
+        const std::string text = trim(command.text);
+        const std::string& temp_path = command.temp_path;
         if (text.empty()) {
             event.ok = false;
             event.error = frame::kEmptyText;

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engines/frame/worker.h"
+#include "engines/frame/worker_command.h"
+
+// The commands the workers take, one struct each, with each field's name written once: in
+// the struct's fields(). A front end fills in a struct and sends to_command(struct); a
+// worker reads its payload back with decode<Struct>(), leniently, as the payload_* readers
+// do: a field of another type reads as its text form, or as absent where a number is due.
+namespace vozelim::frame {
+
+// "voices": every worker lists its voices; Google needs the key.
+struct VoicesCommand {
+    static constexpr const char* kName = "voices";
+    std::optional<std::string> api_key;
+
+    template <typename Self, typename Visit>
+    static void fields(Self& self, Visit&& visit) {
+        visit("api_key", self.api_key);
+    }
+};
+
+// "save": the local engine speaks `text` into a WAV file at `temp_path`.
+struct LocalSaveCommand {
+    static constexpr const char* kName = "save";
+    std::optional<std::string> request_id;
+    std::string text;
+    std::string temp_path;
+    std::string voice_id;
+    std::optional<long long> rate;  // words per minute
+    std::optional<double> volume;   // 0.0 to 1.0
+
+    template <typename Self, typename Visit>
+    static void fields(Self& self, Visit&& visit) {
+        visit("request_id", self.request_id);
+        visit("text", self.text);
+        visit("temp_path", self.temp_path);
+        visit("voice_id", self.voice_id);
+        visit("rate", self.rate);
+        visit("volume", self.volume);
+    }
+};
+
+// "synthesize" to Google: a preview or a save at `sample_rate`.
+struct GoogleSynthesizeCommand {
+    static constexpr const char* kName = "synthesize";
+    std::optional<std::string> request_id;
+    std::string purpose;  // "preview" or "save"
+    std::string api_key;
+    std::string text;
+    std::string voice_name;
+    std::string language_code;
+    std::optional<long long> sample_rate;
+    std::string temp_path;
+
+    template <typename Self, typename Visit>
+    static void fields(Self& self, Visit&& visit) {
+        visit("request_id", self.request_id);
+        visit("purpose", self.purpose);
+        visit("api_key", self.api_key);
+        visit("text", self.text);
+        visit("voice_name", self.voice_name);
+        visit("language_code", self.language_code);
+        visit("sample_rate", self.sample_rate);
+        visit("temp_path", self.temp_path);
+    }
+};
+
+// "synthesize" to Edge: prosody as the service's signed percentages ("+10%").
+struct EdgeSynthesizeCommand {
+    static constexpr const char* kName = "synthesize";
+    std::optional<std::string> request_id;
+    std::string text;
+    std::string voice_id;
+    std::string rate;
+    std::string volume;
+    std::string temp_path;
+
+    template <typename Self, typename Visit>
+    static void fields(Self& self, Visit&& visit) {
+        visit("request_id", self.request_id);
+        visit("text", self.text);
+        visit("voice_id", self.voice_id);
+        visit("rate", self.rate);
+        visit("volume", self.volume);
+        visit("temp_path", self.temp_path);
+    }
+};
+
+namespace detail {
+
+inline void put_field(Payload& payload, const char* key, const std::string& value) {
+    payload[key] = value;
+}
+template <typename T>
+void put_field(Payload& payload, const char* key, const std::optional<T>& value) {
+    if (value)
+        payload[key] = *value;
+}
+
+inline void read_field(const Payload& payload, const char* key, std::string& value) {
+    value = payload_text(payload, key);
+}
+inline void read_field(const Payload& payload, const char* key, std::optional<std::string>& value) {
+    if (payload.find(key) != payload.end())
+        value = payload_text(payload, key);
+}
+inline void read_field(const Payload& payload, const char* key, std::optional<long long>& value) {
+    value = payload_whole_number(payload, key);
+}
+inline void read_field(const Payload& payload, const char* key, std::optional<double>& value) {
+    value = payload_number(payload, key);
+}
+
+}  // namespace detail
+
+// Sends a built command through the sink's door.
+inline void send(CommandSink& sink, WorkerCommand command) {
+    sink.submit(std::move(command.cmd), std::move(command.payload));
+}
+
+template <typename Command>
+WorkerCommand to_command(const Command& command) {
+    WorkerCommand out{Command::kName, {}};
+    Command::fields(command, [&out](const char* key, const auto& value) {
+        detail::put_field(out.payload, key, value);
+    });
+    return out;
+}
+
+template <typename Command>
+Command decode(const Payload& payload) {
+    Command command;
+    Command::fields(command, [&payload](const char* key, auto& value) {
+        detail::read_field(payload, key, value);
+    });
+    return command;
+}
+
+}  // namespace vozelim::frame
