@@ -171,8 +171,9 @@ TEST_F(AppRequestsTest, SaveUsesTheProfileOfTheList) {
     const QByteArray bytes = file.readAll();
     int peak = 0;
     for (int i = 44; i + 1 < bytes.size(); i += 2)
-        peak = std::max(peak, std::abs(static_cast<int>(static_cast<std::int16_t>(
-                                  static_cast<uint8_t>(bytes[i]) | bytes[i + 1] << 8))));
+        peak = std::max(
+            peak, std::abs(static_cast<int>(static_cast<std::int16_t>(
+                      static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8))));
     EXPECT_EQ(peak, 5000);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(temp)));
 }
