@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -97,15 +98,16 @@ TEST_F(CliGoogleTest, BothPresetsFromOneSynthesisWithTheKeyFromTheEnvironment) {
 TEST_F(CliGoogleTest, BatchWaitsOutTooManyRequests) {
     with_key_in_environment();
     environment = test::with_variable(std::move(environment), "VOZELIM_TEST_RETRY_MS", "10");
-    int synthesis = 0;
+    // Counted on the server's thread, read on this one.
+    std::atomic<int> synthesis{0};
     server.set_handler([&synthesis](const RecordedRequest& request) {
         if (request.path == "/v1/text:synthesize") {
-            ++synthesis;
-            if (synthesis == 1)
+            const int count = ++synthesis;
+            if (count == 1)
                 return ScriptedReply::json(429, "Too Many Requests", "{}");
-            if (synthesis == 2)
+            if (count == 2)
                 return ScriptedReply::json(503, "Service Unavailable", "{}");
-            if (synthesis == 4)
+            if (count == 4)
                 return ScriptedReply::json(500, "Internal Server Error", "{}");
         }
         return answer(request);
@@ -123,7 +125,7 @@ TEST_F(CliGoogleTest, BatchWaitsOutTooManyRequests) {
     EXPECT_THAT(result.err, HasSubstr("Linha 1: um: HTTP 500 Internal Server Error - {}\n"));
     EXPECT_THAT(result.err,
                 HasSubstr("Lote: 2 de 3 linhas geradas, 1 com falha, 2 novas tentativas\n"));
-    EXPECT_EQ(synthesis, 5);
+    EXPECT_EQ(synthesis.load(), 5);
 }
 
 TEST_F(CliGoogleTest, KeyFromAFileAndAnExplicitVoice) {
