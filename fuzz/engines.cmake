@@ -9,9 +9,7 @@ add_library(vozelim_fuzz_net STATIC
     ${VOZELIM_SRC}/engines/google/google_answer.cpp
     ${VOZELIM_SRC}/engines/edge/edge_protocol.cpp)
 target_include_directories(vozelim_fuzz_net PUBLIC ${VOZELIM_SRC})
-target_compile_options(vozelim_fuzz_net PRIVATE -Wall -Wextra -Wpedantic -g -O1
-                       -fsanitize=fuzzer-no-link,address,undefined
-                       -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+target_compile_options(vozelim_fuzz_net PRIVATE ${VOZELIM_FUZZ_LIBRARY_FLAGS})
 target_link_libraries(vozelim_fuzz_net PUBLIC Qt6::Core vozelim_fuzz_audio)
 
 foreach(target fuzz_google_answer fuzz_google_json_writer fuzz_base64 fuzz_edge_frames
