@@ -2,6 +2,7 @@
 
 #include <soxr.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -29,7 +30,13 @@ std::uint64_t resampled_length(std::uint64_t input_frames, int source_rate, int 
 
 BandLimitedResampler::BandLimitedResampler(int source_rate, int target_rate,
                                            std::uint64_t input_frames)
-    : _soxr(std::make_unique<Soxr>()) {
+    : BandLimitedResampler(source_rate, target_rate, input_frames, nullptr) {}
+
+BandLimitedResampler::BandLimitedResampler(int source_rate, int target_rate,
+                                           std::uint64_t input_frames, float* out)
+    : _soxr(std::make_unique<Soxr>()),
+      _out_size(
+          static_cast<std::size_t>(resampled_length(input_frames, source_rate, target_rate))) {
     // Asked for by name: the one-shot call of libsoxr would default to its low quality.
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, SOXR_LINEAR_PHASE);
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
@@ -40,8 +47,12 @@ BandLimitedResampler::BandLimitedResampler(int source_rate, int target_rate,
     if (error != nullptr) {
         fail(error);
     }
-    // Written in place as it comes; a shorter output than the count is padded with silence.
-    _out.resize(static_cast<std::size_t>(resampled_length(input_frames, source_rate, target_rate)));
+    if (out == nullptr) {
+        _own.resize(_out_size);
+        out = _own.data();
+    }
+    // Written in place as it comes.
+    _out = out;
 }
 
 BandLimitedResampler::~BandLimitedResampler() = default;
@@ -50,12 +61,12 @@ void BandLimitedResampler::_process(const float* samples, std::size_t count) {
     // libsoxr takes only as much input as the room left for output can answer for; once the
     // output is complete, the rest of the input is beyond its end (and libsoxr is not asked
     // to write into no room at all, which it does not take).
-    while (_produced < _out.size()) {
+    while (_produced < _out_size) {
         std::size_t taken = 0;
         std::size_t made = 0;
         const soxr_error_t error =
             soxr_process(_soxr->handle, samples, count, samples != nullptr ? &taken : nullptr,
-                         _out.data() + _produced, _out.size() - _produced, &made);
+                         _out + _produced, _out_size - _produced, &made);
         if (error != nullptr) {
             fail(error);
         }
@@ -81,7 +92,10 @@ void BandLimitedResampler::push(const float* samples, std::size_t count) {
 std::vector<float> BandLimitedResampler::finish() {
     // No input: libsoxr then puts out what its filter still holds.
     _process(nullptr, 0);
-    return std::move(_out);
+    // A shorter output than the count is padded with silence.
+    std::fill(_out + _produced, _out + _out_size, 0.0f);
+    _produced = _out_size;
+    return std::move(_own);
 }
 
 }  // namespace vozelim

@@ -14,6 +14,10 @@ class BandLimitedResampler {
   public:
     // For `input_frames` frames at `source_rate`. Throws WavError when libsoxr refuses.
     BandLimitedResampler(int source_rate, int target_rate, std::uint64_t input_frames);
+    // The same, with the output written into `out`, which has room for
+    // resampled_length(input_frames, source_rate, target_rate) samples and need not be
+    // initialised: finish() fills it and returns an empty vector.
+    BandLimitedResampler(int source_rate, int target_rate, std::uint64_t input_frames, float* out);
     ~BandLimitedResampler();
     BandLimitedResampler(const BandLimitedResampler&) = delete;
     BandLimitedResampler& operator=(const BandLimitedResampler&) = delete;
@@ -30,7 +34,9 @@ class BandLimitedResampler {
     void _process(const float* samples, std::size_t count);
 
     std::unique_ptr<Soxr> _soxr;
-    std::vector<float> _out;
+    std::vector<float> _own;  // the output, unless the caller gave its own memory
+    float* _out = nullptr;
+    std::size_t _out_size = 0;
     std::size_t _produced = 0;
 };
 

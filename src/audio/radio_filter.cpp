@@ -30,15 +30,15 @@ class Biquad {
         _a2 = (1 - alpha) / a0;
     }
 
-    void run(std::vector<float>& samples) {
+    void run(float* samples, std::size_t count) {
         double s1 = 0;
         double s2 = 0;
-        for (float& sample : samples) {
-            const double x = sample;
+        for (float* sample = samples; sample != samples + count; ++sample) {
+            const double x = *sample;
             const double y = _b0 * x + s1;
             s1 = _b1 * x - _a1 * y + s2;
             s2 = _b2 * x - _a2 * y;
-            sample = static_cast<float>(y);
+            *sample = static_cast<float>(y);
         }
     }
 
@@ -48,25 +48,25 @@ class Biquad {
 
 // A Butterworth filter of even `order` as a cascade of sections: section k has the quality
 // factor 1 / (2 cos((2k − 1) π / (2 × order))).
-void butterworth(Biquad::Kind kind, int order, double corner_hz, int sample_rate,
-                 std::vector<float>& samples) {
+void butterworth(Biquad::Kind kind, int order, double corner_hz, int sample_rate, float* samples,
+                 std::size_t count) {
     for (int k = 1; k <= order / 2; ++k) {
         const double q = 1 / (2 * std::cos((2 * k - 1) * kPi / (2 * order)));
-        Biquad(kind, corner_hz, q, sample_rate).run(samples);
+        Biquad(kind, corner_hz, q, sample_rate).run(samples, count);
     }
 }
 
 }  // namespace
 
-void apply_radio_filter(std::vector<float>& samples, int sample_rate) {
+void apply_radio_filter(float* samples, std::size_t count, int sample_rate) {
     if (sample_rate <= 2 * kRadioBandLowHz) {
-        std::fill(samples.begin(), samples.end(), 0.0f);
+        std::fill(samples, samples + count, 0.0f);
         return;
     }
-    butterworth(Biquad::Kind::HighPass, 6, kRadioBandLowHz, sample_rate, samples);
+    butterworth(Biquad::Kind::HighPass, 6, kRadioBandLowHz, sample_rate, samples, count);
     // Where 6000 Hz lies inside the band of the rate.
     if (sample_rate > 12000) {
-        butterworth(Biquad::Kind::LowPass, 8, kRadioBandHighHz, sample_rate, samples);
+        butterworth(Biquad::Kind::LowPass, 8, kRadioBandHighHz, sample_rate, samples, count);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace vozelim {
@@ -17,6 +18,10 @@ inline constexpr double kRadioBandHighHz = 3400;
 // or −0.4 dB (22050 Hz) at 3000 Hz, −3 dB at 3400 Hz, −78 or −54 dB at 6000 Hz. Lower rates
 // end near 3400 Hz already. At rates of 600 Hz or less no part of the band fits, and the
 // samples become silence.
-void apply_radio_filter(std::vector<float>& samples, int sample_rate);
+void apply_radio_filter(float* samples, std::size_t count, int sample_rate);
+
+inline void apply_radio_filter(std::vector<float>& samples, int sample_rate) {
+    apply_radio_filter(samples.data(), samples.size(), sample_rate);
+}
 
 }  // namespace vozelim

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <type_traits>
@@ -12,10 +13,12 @@
 #include <vector>
 
 #include "audio/band_limited_resampler.h"
+#include "audio/large_pages.h"
 #include "audio/pcm16_interpolator.h"
 #include "audio/radio_filter.h"
 #include "audio/wav_io.h"
 #include "audio/wav_reader.h"
+#include "common/little_endian.h"
 
 namespace vozelim {
 namespace {
@@ -252,43 +255,58 @@ void mix_to_float(const std::uint8_t* frames, std::size_t count, float* out) {
     }
 }
 
+// Samples in floating point, held whole. Their memory is left uninitialised when it is
+// made, since every sample is written before it is read: pages new to the process are
+// costly, and filling them with zeros first would touch each of them twice.
+struct FloatSignal {
+    std::unique_ptr<float[]> data;
+    std::size_t size = 0;
+
+    explicit FloatSignal(std::size_t count) : data(new float[count]), size(count) {
+        advise_large_pages(data.get(), count * sizeof(float));
+    }
+};
+
 template <int Width, int Channels>
-std::vector<float> read_band_limited(WavReader& reader, int target_rate) {
+FloatSignal read_band_limited(WavReader& reader, int target_rate) {
     constexpr std::size_t kFrameSize = Width * Channels;
     const std::size_t block_frames = kBlockBytes / kFrameSize;
     std::vector<std::uint8_t> block(block_frames * kFrameSize);
     const int source_rate = reader.format().sample_rate;
     if (source_rate == target_rate) {
-        std::vector<float> out(static_cast<std::size_t>(reader.frame_count()));
+        FloatSignal out(static_cast<std::size_t>(reader.frame_count()));
         std::size_t done = 0;
         while (const std::size_t frames = reader.read_frames(block.data(), block_frames)) {
-            mix_to_float<Width, Channels>(block.data(), frames, out.data() + done);
+            mix_to_float<Width, Channels>(block.data(), frames, out.data.get() + done);
             done += frames;
         }
-        out.resize(done);
+        out.size = done;
         return out;
     }
-    BandLimitedResampler resampler(source_rate, target_rate, reader.frame_count());
+    FloatSignal out(
+        static_cast<std::size_t>(resampled_length(reader.frame_count(), source_rate, target_rate)));
+    BandLimitedResampler resampler(source_rate, target_rate, reader.frame_count(), out.data.get());
     std::vector<float> mixed(block_frames);
     while (const std::size_t frames = reader.read_frames(block.data(), block_frames)) {
         mix_to_float<Width, Channels>(block.data(), frames, mixed.data());
         resampler.push(mixed.data(), frames);
     }
-    return resampler.finish();
+    resampler.finish();
+    return out;
 }
 
 // Reads, widens and mixes the whole source and resamples it band-limited, in floating point
 // so that nothing is rounded or clipped before normalisation. Equal rates are not
 // resampled at all.
-std::vector<float> read_band_limited(const std::string& source_path, int target_rate) {
+FloatSignal read_band_limited(const std::string& source_path, int target_rate) {
     WavReader reader = open_source(source_path);
     check_length(resampled_length(reader.frame_count(), reader.format().sample_rate, target_rate));
-    std::vector<float> out;
+    std::optional<FloatSignal> out;
     with_frame_layout(reader.format(), [&](auto width, auto channels) {
-        out = read_band_limited<decltype(width)::value, decltype(channels)::value>(reader,
-                                                                                   target_rate);
+        out.emplace(read_band_limited<decltype(width)::value, decltype(channels)::value>(
+            reader, target_rate));
     });
-    return out;
+    return std::move(*out);
 }
 
 void normalise(MonoSamples& samples, int target_peak) {
@@ -305,26 +323,64 @@ void normalise(MonoSamples& samples, int target_peak) {
     }
 }
 
-// Rounds to 16-bit samples (halves up, as the linear path does), scaled first so that the
-// peak lands on `target_peak` when one is given; the signal is freed on the way.
-std::vector<std::int16_t> to_pcm16(std::vector<float> signal, std::optional<int> target_peak) {
+// The largest absolute value of the samples. Found on their bits: with the sign bit
+// cleared, finite floats compare as their bits do as integers, and the compiler works on
+// many integers at once, where for floats it would take one comparison at a time.
+float peak_of(const float* samples, std::size_t count) {
+    std::int32_t peak_bits = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::int32_t bits = 0;
+        std::memcpy(&bits, samples + i, sizeof bits);
+        peak_bits = std::max(peak_bits, bits & 0x7FFFFFFF);
+    }
+    float peak = 0;
+    std::memcpy(&peak, &peak_bits, sizeof peak);
+    return peak;
+}
+
+// Rounds to 16-bit little-endian samples (halves up, as the linear path does), scaled first
+// so that the peak lands on `target_peak` when one is given. They are written over the
+// front of the signal's own memory, whose floats are lost; returns their bytes.
+std::uint8_t* to_pcm16_in_place(FloatSignal& signal, std::optional<int> target_peak) {
+    float* const floats = signal.data.get();
     double factor = 1;
     if (target_peak) {
-        float peak = 0;
-        for (const float sample : signal) {
-            peak = std::max(peak, std::fabs(sample));
-        }
+        const float peak = peak_of(floats, signal.size);
         if (peak > 0) {
             factor = *target_peak / static_cast<double>(peak);
         }
     }
-    std::vector<std::int16_t> out(signal.size());
-    for (std::size_t i = 0; i < signal.size(); ++i) {
-        // Shifted to be positive, so that truncation is the floor.
-        const double shifted = std::clamp(signal[i] * factor + 32768.5, 0.0, 65535.0);
-        out[i] = static_cast<std::int16_t>(static_cast<int>(shifted) - 32768);
+    auto* const bytes = reinterpret_cast<std::uint8_t*>(floats);
+    // A chunk is copied out before its samples are written, since they cover the front of
+    // its own floats; those of the chunks after it lie beyond them.
+    constexpr std::size_t kChunk = 1024;
+    float chunk[kChunk];
+    for (std::size_t start = 0; start < signal.size; start += kChunk) {
+        const std::size_t count = std::min(kChunk, signal.size - start);
+        std::memcpy(chunk, floats + start, count * sizeof(float));
+        std::uint8_t* out = bytes + 2 * start;
+        for (std::size_t i = 0; i < count; ++i) {
+            // Shifted to be positive, so that truncation is the floor.
+            const double shifted = std::clamp(chunk[i] * factor + 32768.5, 0.0, 65535.0);
+            store_le16(out + 2 * i, static_cast<std::uint32_t>(static_cast<int>(shifted) - 32768));
+        }
     }
-    return out;
+    return bytes;
+}
+
+// Stages `count` 16-bit little-endian mono samples at `sample_rate` with `edits` applied.
+StagedWav stage_pcm16(const std::string& dest_path, int sample_rate, const std::uint8_t* bytes,
+                      std::size_t count, const ClipEdits& edits) {
+    create_parent_folders(dest_path);
+    if (edits.empty()) {
+        return stage_wav(dest_path, WavFormat{1, 2, sample_rate}, bytes, count * 2);
+    }
+    std::vector<std::int16_t> samples(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        samples[i] = static_cast<std::int16_t>(load_le16(bytes + 2 * i));
+    }
+    apply_clip_edits(samples, sample_rate, edits);
+    return stage_wav_pcm16(dest_path, 1, sample_rate, std::move(samples));
 }
 
 }  // namespace
@@ -361,32 +417,30 @@ StagedWav stage_converted_wav(std::string source_path, std::string dest_path, in
     if (options.normalized_peak < 1 || options.normalized_peak > 32767) {
         throw WavError("Pico de normalização inválido: " + std::to_string(options.normalized_peak));
     }
-    std::vector<std::int16_t> samples;
     if (options.method == ResampleMethod::Linear && !options.radio_filter) {
         // Whole-number arithmetic from end to end.
         MonoSamples mono = read_linear(source_path, target_rate);
         if (options.normalize) {
             normalise(mono, options.normalized_peak);
         }
-        samples = std::move(mono.data);
-    } else {
-        std::vector<float> signal;
-        if (options.method == ResampleMethod::HighQuality) {
-            signal = read_band_limited(source_path, target_rate);
-        } else {
-            const std::vector<std::int16_t> linear = read_linear(source_path, target_rate).data;
-            signal.assign(linear.begin(), linear.end());
-        }
-        if (options.radio_filter) {
-            apply_radio_filter(signal, target_rate);
-        }
-        samples = to_pcm16(std::move(signal), options.normalize
-                                                  ? std::optional<int>(options.normalized_peak)
-                                                  : std::nullopt);
+        apply_clip_edits(mono.data, target_rate, options.edits);
+        create_parent_folders(dest_path);
+        return stage_wav_pcm16(dest_path, 1, target_rate, std::move(mono.data));
     }
-    apply_clip_edits(samples, target_rate, options.edits);
-    create_parent_folders(dest_path);
-    return stage_wav_pcm16(dest_path, 1, target_rate, std::move(samples));
+    std::optional<FloatSignal> signal;
+    if (options.method == ResampleMethod::HighQuality) {
+        signal.emplace(read_band_limited(source_path, target_rate));
+    } else {
+        const std::vector<std::int16_t> linear = read_linear(source_path, target_rate).data;
+        signal.emplace(linear.size());
+        std::copy(linear.begin(), linear.end(), signal->data.get());
+    }
+    if (options.radio_filter) {
+        apply_radio_filter(signal->data.get(), signal->size, target_rate);
+    }
+    const std::uint8_t* bytes = to_pcm16_in_place(
+        *signal, options.normalize ? std::optional<int>(options.normalized_peak) : std::nullopt);
+    return stage_pcm16(dest_path, target_rate, bytes, signal->size, options.edits);
 }
 
 }  // namespace vozelim
