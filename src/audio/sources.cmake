@@ -7,6 +7,7 @@ set(VOZELIM_AUDIO_SOURCES
     wav_convert.cpp
     band_limited_resampler.cpp
     radio_filter.cpp
+    read_ahead.cpp
     clip_edits.cpp
     mp3_decoder.cpp
 )

@@ -16,6 +16,7 @@
 #include "audio/large_pages.h"
 #include "audio/pcm16_interpolator.h"
 #include "audio/radio_filter.h"
+#include "audio/read_ahead.h"
 #include "audio/wav_io.h"
 #include "audio/wav_reader.h"
 #include "common/little_endian.h"
@@ -286,10 +287,13 @@ FloatSignal read_band_limited(WavReader& reader, int target_rate) {
     FloatSignal out(
         static_cast<std::size_t>(resampled_length(reader.frame_count(), source_rate, target_rate)));
     BandLimitedResampler resampler(source_rate, target_rate, reader.frame_count(), out.data.get());
-    std::vector<float> mixed(block_frames);
-    while (const std::size_t frames = reader.read_frames(block.data(), block_frames)) {
-        mix_to_float<Width, Channels>(block.data(), frames, mixed.data());
-        resampler.push(mixed.data(), frames);
+    ReadAhead mixed(block_frames, [&](float* samples) {
+        const std::size_t frames = reader.read_frames(block.data(), block_frames);
+        mix_to_float<Width, Channels>(block.data(), frames, samples);
+        return frames;
+    });
+    for (ReadAhead::Block next = mixed.next(); next.count > 0; next = mixed.next()) {
+        resampler.push(next.samples, next.count);
     }
     resampler.finish();
     return out;
