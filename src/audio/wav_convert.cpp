@@ -35,6 +35,13 @@ constexpr int kMaxTargetRate = 384000;
 constexpr int kMinSourceRate = 4000;
 constexpr int kMaxSourceRate = 384000;
 
+// The frames of one block; a short file is read in one block no larger than itself, since
+// clearing a whole block's pages would cost more than converting a short clip.
+std::size_t block_frames_for(const WavReader& reader, std::size_t frame_size) {
+    return static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(reader.frame_count(), 1, kBlockBytes / frame_size));
+}
+
 // Widens one sample to 16 bits: 8-bit WAV samples are unsigned, wider ones keep their
 // upper 16 bits.
 template <int Width>
@@ -112,7 +119,7 @@ template <int Width, int Channels>
 void resample(WavReader& reader, std::uint64_t source_rate, std::uint64_t target_rate,
               MonoSamples& out) {
     constexpr std::size_t kFrameSize = Width * Channels;
-    const std::size_t block_frames = kBlockBytes / kFrameSize;
+    const std::size_t block_frames = block_frames_for(reader, kFrameSize);
     std::vector<std::uint8_t> block((block_frames + 1) * kFrameSize);
     const Phases phases = phases_for(source_rate, target_rate);
     const std::size_t period_length = phases.phase.size();
@@ -271,7 +278,7 @@ struct FloatSignal {
 template <int Width, int Channels>
 FloatSignal read_band_limited(WavReader& reader, int target_rate) {
     constexpr std::size_t kFrameSize = Width * Channels;
-    const std::size_t block_frames = kBlockBytes / kFrameSize;
+    const std::size_t block_frames = block_frames_for(reader, kFrameSize);
     std::vector<std::uint8_t> block(block_frames * kFrameSize);
     const int source_rate = reader.format().sample_rate;
     if (source_rate == target_rate) {
