@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <future>
 #include <stdexcept>
 #include <utility>
 
@@ -110,15 +111,32 @@ BatchSummary BatchPipeline::run(std::size_t count, const ItemAt& item_at, const 
     // Done, in batch order, but their files not yet in place.
     std::vector<Entry> finished;
     std::chrono::steady_clock::time_point first_finished;
+    // The group before is put in place and reported on a thread of its own, while this one
+    // converts what comes next: flushing files waits on the disk, not on the processor. Only
+    // that thread touches the group and the reports until it is waited for; one group at a
+    // time, so that the reports keep batch order. Declared last, so that it is waited for
+    // before anything it uses goes.
+    std::vector<Entry> committing;
+    std::future<void> committed;
+    const auto settle = [&] {
+        if (committed.valid())
+            committed.get();
+    };
     const auto commit_finished = [&] {
-        std::vector<Outcome*> outcomes;
-        for (auto& entry : finished)
-            if (entry.outcome)
-                outcomes.push_back(&*entry.outcome);
-        commit_staged(outcomes);
-        for (const auto& entry : finished)
-            report(entry);
+        if (finished.empty())
+            return;
+        settle();
+        committing = std::move(finished);
         finished.clear();
+        committed = std::async(std::launch::async, [&] {
+            std::vector<Outcome*> outcomes;
+            for (auto& entry : committing)
+                if (entry.outcome)
+                    outcomes.push_back(&*entry.outcome);
+            commit_staged(outcomes);
+            for (const auto& entry : committing)
+                report(entry);
+        });
     };
 
     for (;;) {
@@ -140,6 +158,7 @@ BatchSummary BatchPipeline::run(std::size_t count, const ItemAt& item_at, const 
         if (outstanding == 0) {
             if (Entry* busy = first_busy()) {
                 commit_finished();  // what is done is reported before the wait
+                settle();
                 retry(*busy);
                 continue;
             }
@@ -188,6 +207,7 @@ BatchSummary BatchPipeline::run(std::size_t count, const ItemAt& item_at, const 
             }
         }
     }
+    settle();
     return summary;
 }
 

@@ -67,7 +67,9 @@ class BatchPipeline {
     using NextEvent = std::function<frame::UiEvent()>;
     // Builds item `index` (counted from 0) when it is about to be sent.
     using ItemAt = std::function<BatchItem(std::size_t index)>;
-    // Called once per item, in batch order; `index` counts from 1.
+    // Called once per item, in batch order, one call at a time; `index` counts from 1. The
+    // calls for a group of files come from a thread of the pipeline's own, once the group is
+    // in place, while the run goes on.
     using OnDone = std::function<void(int index, const BatchItem&, const BatchResult&)>;
 
     static constexpr std::size_t kDefaultRequestsAhead = 3;
