@@ -4,14 +4,18 @@
 
 namespace vozelim {
 
-ReadAhead::ReadAhead(std::size_t block_size, Fill fill) : _fill(std::move(fill)) {
-    for (Slot& slot : _slots) {
-        slot.samples.resize(block_size);
+ReadAhead::ReadAhead(std::size_t block_size, Fill fill, bool ahead) : _fill(std::move(fill)) {
+    _slots[0].samples.resize(block_size);
+    if (ahead) {
+        _slots[1].samples.resize(block_size);
+        _thread = std::thread([this] { _run(); });
     }
-    _thread = std::thread([this] { _run(); });
 }
 
 ReadAhead::~ReadAhead() {
+    if (!_thread.joinable()) {
+        return;
+    }
     {
         const std::lock_guard<std::mutex> lock(_mutex);
         _stopping = true;
@@ -21,10 +25,16 @@ ReadAhead::~ReadAhead() {
 }
 
 ReadAhead::Block ReadAhead::next() {
-    std::unique_lock<std::mutex> lock(_mutex);
     if (_holding && _slots[_taken].count == 0) {
         return Block{_slots[_taken].samples.data(), 0};  // the end stays the end
     }
+    if (!_thread.joinable()) {
+        Slot& slot = _slots[0];
+        slot.count = _fill(slot.samples.data());
+        _holding = true;
+        return Block{slot.samples.data(), slot.count};
+    }
+    std::unique_lock<std::mutex> lock(_mutex);
     if (_holding) {
         _slots[_taken].full = false;
         _taken ^= 1;

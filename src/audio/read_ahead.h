@@ -13,7 +13,8 @@ namespace vozelim {
 // Fills blocks of samples on a thread of its own, one block ahead of the caller that uses
 // them, so that reading a file (mostly copying it out of the system's cache) runs beside the
 // work done with what was read instead of before it. The blocks come in the order they were
-// filled, so the result is the same as filling them in turn.
+// filled, so the result is the same as filling them in turn; which is what it does for a
+// source of a few blocks, where a thread would cost more than it saves.
 class ReadAhead {
   public:
     // Fills `out`, which has room for `block_size` samples, and returns how many it wrote;
@@ -21,7 +22,8 @@ class ReadAhead {
     // by next(), after the blocks filled before it.
     using Fill = std::function<std::size_t(float* out)>;
 
-    ReadAhead(std::size_t block_size, Fill fill);
+    // On a thread when `ahead`; otherwise each block is filled by next() itself.
+    ReadAhead(std::size_t block_size, Fill fill, bool ahead = true);
     // Stops the thread, after the call of `fill` it may be in.
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;

@@ -294,11 +294,17 @@ FloatSignal read_band_limited(WavReader& reader, int target_rate) {
     FloatSignal out(
         static_cast<std::size_t>(resampled_length(reader.frame_count(), source_rate, target_rate)));
     BandLimitedResampler resampler(source_rate, target_rate, reader.frame_count(), out.data.get());
-    ReadAhead mixed(block_frames, [&](float* samples) {
-        const std::size_t frames = reader.read_frames(block.data(), block_frames);
-        mix_to_float<Width, Channels>(block.data(), frames, samples);
-        return frames;
-    });
+    // Read ahead on a thread from a few blocks on: a clip of a few seconds is read sooner
+    // than a thread is started.
+    constexpr std::uint64_t kBlocksWorthAThread = 4;
+    ReadAhead mixed(
+        block_frames,
+        [&](float* samples) {
+            const std::size_t frames = reader.read_frames(block.data(), block_frames);
+            mix_to_float<Width, Channels>(block.data(), frames, samples);
+            return frames;
+        },
+        reader.frame_count() > kBlocksWorthAThread * block_frames);
     for (ReadAhead::Block next = mixed.next(); next.count > 0; next = mixed.next()) {
         resampler.push(next.samples, next.count);
     }

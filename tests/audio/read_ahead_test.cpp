@@ -42,10 +42,13 @@ std::vector<float> drain(ReadAhead& blocks) {
     return samples;
 }
 
-TEST(ReadAhead, HandsOutEveryBlockInOrderAndTheEndStays) {
+// On a thread of its own, and on the caller's.
+class ReadAheadTest : public testing::TestWithParam<bool> {};
+
+TEST_P(ReadAheadTest, HandsOutEveryBlockInOrderAndTheEndStays) {
     for (const std::size_t total : {std::size_t{0}, std::size_t{1}, std::size_t{5000}}) {
         SCOPED_TRACE(total);
-        ReadAhead blocks(kBlock, NumberedSource{total});
+        ReadAhead blocks(kBlock, NumberedSource{total}, GetParam());
         const std::vector<float> samples = drain(blocks);
         ASSERT_EQ(samples.size(), total);
         for (std::size_t i = 0; i < total; ++i) {
@@ -55,10 +58,10 @@ TEST(ReadAhead, HandsOutEveryBlockInOrderAndTheEndStays) {
     }
 }
 
-TEST(ReadAhead, AFailureComesAfterTheBlocksReadBeforeIt) {
+TEST_P(ReadAheadTest, AFailureComesAfterTheBlocksReadBeforeIt) {
     NumberedSource source{300};
     source.fail = true;
-    ReadAhead blocks(kBlock, source);
+    ReadAhead blocks(kBlock, source, GetParam());
     std::size_t seen = 0;
     try {
         for (ReadAhead::Block block = blocks.next(); block.count > 0; block = blocks.next()) {
@@ -73,20 +76,28 @@ TEST(ReadAhead, AFailureComesAfterTheBlocksReadBeforeIt) {
 
 // A caller that stops early (its own work failed) must not wait for a source that never
 // ends, nor leave the thread running on it.
-TEST(ReadAhead, StopsWhenDroppedBeforeTheEnd) {
+TEST_P(ReadAheadTest, StopsWhenDroppedBeforeTheEnd) {
     std::atomic<std::size_t> fills{0};
     {
-        ReadAhead blocks(kBlock, [&](float* out) {
-            ++fills;
-            out[0] = 1;
-            return std::size_t{1};
-        });
+        ReadAhead blocks(
+            kBlock,
+            [&](float* out) {
+                ++fills;
+                out[0] = 1;
+                return std::size_t{1};
+            },
+            GetParam());
         EXPECT_EQ(blocks.next().count, 1u);
         EXPECT_EQ(blocks.next().count, 1u);
     }
     const std::size_t after_drop = fills;
     EXPECT_LE(after_drop, 4u);  // two handed out, at most two more read ahead
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, ReadAheadTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "ahead" : "in_turn";
+                         });
 
 }  // namespace
 }  // namespace vozelim
