@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/text.h"
+#include "engines/frame/refusals.h"
 
 namespace vozelim::cli {
 namespace {
@@ -51,7 +52,7 @@ std::vector<BatchLine> parse_batch(std::string_view content, bool comments) {
             if (entry.path.empty())
                 entry.error = "caminho vazio";
             else if (entry.text.empty())
-                entry.error = "Texto vazio";
+                entry.error = frame::kEmptyText;
         }
         lines.push_back(std::move(entry));
     }
