@@ -195,7 +195,7 @@ BatchSummary BatchPipeline::run(std::size_t count, const ItemAt& item_at, const 
         if (_choices.provider == Provider::Local && !outcome->failed)
             _choices.voice_id.clear();
         for (auto& entry : ahead) {
-            if (!entry.request_id.empty() && event.request_id == entry.request_id) {
+            if (!entry.request_id.empty() && frame::event_request_id(event) == entry.request_id) {
                 --outstanding;
                 if (outcome->failed && outcome->failure == frame::FailureKind::ServiceBusy &&
                     static_cast<std::size_t>(entry.retries) < _retries.delays.size() &&

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <variant>
 
 #include "audio/file_io.h"
 #include "audio/wav_convert.h"
@@ -154,10 +155,10 @@ frame::UiEvent CliRun::_next_event() {
 }
 
 frame::UiEvent CliRun::_checked(frame::UiEvent event) {
-    if (event.type == kInterruptedEvent)
-        throw Interrupted{std::atoi(event.error.value_or("130").c_str())};
-    if (event.type == "fatal")
-        throw Failure("Falha ao iniciar TTS: " + event.error.value_or(""));
+    if (const auto* interrupted = std::get_if<frame::InterruptedEvent>(&event))
+        throw Interrupted{interrupted->exit_status};
+    if (const auto* fatal = std::get_if<frame::FatalEvent>(&event))
+        throw Failure("Falha ao iniciar TTS: " + fatal->error);
     return event;
 }
 
@@ -209,8 +210,10 @@ void CliRun::_load_voices() {
         if (const auto provider = _session.take_voice_list(event)) {
             if (*provider == _options.provider)
                 return;
-        } else if (event.type == "error" || event.type == "google_error") {
-            throw Failure(event.error.value_or("Erro"));
+        } else if (const auto* error = std::get_if<frame::ErrorEvent>(&event)) {
+            throw Failure(error->error.value_or("Erro"));
+        } else if (const auto* google_error = std::get_if<frame::GoogleErrorEvent>(&event)) {
+            throw Failure(google_error->error.value_or("Erro"));
         }
     }
 }
@@ -270,7 +273,7 @@ Outcome CliRun::_await(const std::string& request_id) {
         auto outcome = _session.requests.complete(event);
         if (!outcome)
             continue;
-        if (outcome->matched && event.request_id == request_id)
+        if (outcome->matched && frame::event_request_id(event) == request_id)
             return std::move(*outcome);
         // An error that answers no request (an unknown command, say) still ends the run:
         // nothing else would answer.
@@ -469,10 +472,7 @@ void deliver_interrupt(int exit_status, frame::UiEventQueue& events) {
         std::fflush(nullptr);
         std::_Exit(exit_status);
     }
-    frame::UiEvent event;
-    event.type = kInterruptedEvent;
-    event.error = std::to_string(exit_status);
-    events.put(std::move(event));
+    events.put(frame::InterruptedEvent{exit_status});
 }
 
 int run_cli(const std::vector<std::string>& args, std::shared_ptr<frame::UiEventQueue> events,

@@ -9,10 +9,6 @@
 
 namespace vozelim::cli {
 
-// The type of the event that the interrupt watcher puts on the workers' queue; its `error`
-// holds the exit status.
-inline constexpr const char* kInterruptedEvent = "interrupted";
-
 struct Console {
     std::FILE* out = stdout;
     std::FILE* err = stderr;
@@ -27,7 +23,7 @@ int run_cli(const std::vector<std::string>& args, std::shared_ptr<frame::UiEvent
 
 // Called by the interrupt watcher. Until the run has made anything that needs cleaning up
 // (while it still reads its input, say), the process ends at once with `exit_status`;
-// afterwards the run is told through `events` and ends itself.
+// afterwards the run is told through `events` (an InterruptedEvent) and ends itself.
 void deliver_interrupt(int exit_status, frame::UiEventQueue& events);
 
 }  // namespace vozelim::cli

@@ -7,6 +7,8 @@
 #include <QUuid>
 #include <algorithm>
 #include <exception>
+#include <type_traits>
+#include <variant>
 
 #include "audio/wav_convert.h"
 #include "engines/frame/commands.h"
@@ -68,7 +70,7 @@ std::optional<std::string> PendingRequests::submit_save(frame::CommandSink& sink
 }
 
 void PendingRequests::_send(frame::CommandSink& sink, frame::WorkerCommand command) {
-    const std::string request_id = frame::payload_text(command.payload, "request_id");
+    const std::string request_id = frame::payload_request_id(command.payload).value_or("");
     try {
         frame::send(sink, std::move(command));
     } catch (...) {
@@ -89,90 +91,102 @@ void PendingRequests::_forget(const std::string& request_id) {
     }
 }
 
-std::optional<Outcome> PendingRequests::complete(const frame::UiEvent& event) {
-    const std::string& type = event.type;
-    const auto take = [&event](auto& records) {
-        using Record = typename std::decay_t<decltype(records)>::mapped_type;
-        std::optional<Record> record;
-        if (event.request_id) {
-            const auto found = records.find(*event.request_id);
-            if (found != records.end()) {
-                record = std::move(found->second);
-                records.erase(found);
-            }
-        }
-        return record;
-    };
+namespace {
 
+// Takes the record of `request_id` out of `records`, when it is there.
+template <typename Records>
+std::optional<typename Records::mapped_type> take(Records& records,
+                                                  const std::optional<std::string>& request_id) {
+    std::optional<typename Records::mapped_type> record;
+    if (request_id) {
+        const auto found = records.find(*request_id);
+        if (found != records.end()) {
+            record = std::move(found->second);
+            records.erase(found);
+        }
+    }
+    return record;
+}
+
+}  // namespace
+
+std::optional<Outcome> PendingRequests::complete(const frame::UiEvent& event) {
+    return std::visit(
+        [this](const auto& typed) -> std::optional<Outcome> {
+            if constexpr (frame::kAnswersRequest<std::decay_t<decltype(typed)>>)
+                return _answer(typed);
+            else
+                return std::nullopt;
+        },
+        event);
+}
+
+Outcome PendingRequests::_answer(const frame::GooglePreviewEvent& event) {
+    // `ok` is not looked at: the file tells.
     Outcome outcome;
-    if (type == "google_preview") {
-        // `ok` is not looked at: the file tells.
-        const auto preview = take(_previews);
-        if (!preview)
-            return outcome;
+    const auto preview = take(_previews, event.request_id);
+    if (!preview)
+        return outcome;
+    outcome.matched = true;
+    if (!file_exists(event.temp_path)) {
+        outcome.failed = true;
+        return outcome;
+    }
+    outcome.play_path = event.temp_path;
+    outcome.status = "OK";
+    return outcome;
+}
+
+Outcome PendingRequests::_answer(const frame::SavedEvent& event) {
+    Outcome outcome;
+    if (const auto preview = take(_previews, event.request_id)) {
         outcome.matched = true;
-        const std::string temp_path = event.temp_path.value_or("");
-        if (!file_exists(temp_path)) {
+        if (!event.ok) {
+            // A refused request's file would otherwise stay in the temporary folder.
+            remove_file_quietly(preview->temp_path);
             outcome.failed = true;
+            outcome.status = event.error.value_or("Falha ao gerar áudio");
             return outcome;
         }
-        outcome.play_path = temp_path;
+        outcome.play_path = event.temp_path;
         outcome.status = "OK";
         return outcome;
     }
-
-    if (type == "saved") {
-        const bool ok = event.ok.value_or(false);
-        if (const auto preview = take(_previews)) {
-            outcome.matched = true;
-            if (!ok) {
-                // A refused request's file would otherwise stay in the temporary folder.
-                remove_file_quietly(preview->temp_path);
-                outcome.failed = true;
-                outcome.status = event.error.value_or("Falha ao gerar áudio");
-                return outcome;
-            }
-            outcome.play_path = event.temp_path.value_or("");
-            outcome.status = "OK";
-            return outcome;
-        }
-        const auto save = take(_saves);
-        if (!save) {
-            outcome.status = "OK";
-            return outcome;
-        }
-        if (!ok) {
-            remove_file_quietly(save->temp_path);
-            outcome.matched = true;
-            outcome.failed = true;
-            outcome.status = event.error.value_or("Falha ao gerar WAV");
-            return outcome;
-        }
-        return _finish_save(*save, event);
-    }
-
-    if (type == "error") {
-        if (const auto save = take(_saves)) {
-            outcome.matched = true;
-            remove_file_quietly(save->temp_path);
-        }
-        if (const auto preview = take(_previews)) {
-            outcome.matched = true;
-            remove_file_quietly(preview->temp_path);
-        }
-        outcome.failed = true;
-        outcome.failure = event.failure;
-        outcome.status = event.error.value_or("Erro");
+    const auto save = take(_saves, event.request_id);
+    if (!save) {
+        outcome.status = "OK";
         return outcome;
     }
-    return std::nullopt;
+    if (!event.ok) {
+        remove_file_quietly(save->temp_path);
+        outcome.matched = true;
+        outcome.failed = true;
+        outcome.status = event.error.value_or("Falha ao gerar WAV");
+        return outcome;
+    }
+    return _finish_save(*save, event.temp_path);
 }
 
-Outcome PendingRequests::_finish_save(const PendingSave& save, const frame::UiEvent& event) const {
+Outcome PendingRequests::_answer(const frame::ErrorEvent& event) {
+    Outcome outcome;
+    if (const auto save = take(_saves, event.request_id)) {
+        outcome.matched = true;
+        remove_file_quietly(save->temp_path);
+    }
+    if (const auto preview = take(_previews, event.request_id)) {
+        outcome.matched = true;
+        remove_file_quietly(preview->temp_path);
+    }
+    outcome.failed = true;
+    outcome.failure = event.failure;
+    outcome.status = event.error.value_or("Erro");
+    return outcome;
+}
+
+Outcome PendingRequests::_finish_save(const PendingSave& save, const std::string& temp_path) const {
+    // The worker answers with the file it wrote, which is the one to convert and remove.
     Outcome outcome;
     outcome.matched = true;
-    // The worker answers with the file it wrote, which is the one to convert and remove.
-    const std::string temp_path = event.temp_path.value_or("");
     std::string done;
     try {
         for (const auto& target : save.targets) {

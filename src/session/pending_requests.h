@@ -103,7 +103,10 @@ class PendingRequests {
   private:
     void _send(frame::CommandSink& sink, frame::WorkerCommand command);
     void _forget(const std::string& request_id);
-    Outcome _finish_save(const PendingSave& save, const frame::UiEvent& event) const;
+    Outcome _answer(const frame::GooglePreviewEvent& event);
+    Outcome _answer(const frame::SavedEvent& event);
+    Outcome _answer(const frame::ErrorEvent& event);
+    Outcome _finish_save(const PendingSave& save, const std::string& temp_path) const;
 
     std::map<std::string, PendingSave> _saves;
     std::map<std::string, PendingPreview> _previews;

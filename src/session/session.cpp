@@ -1,15 +1,10 @@
 #include "session/session.h"
 
+#include <type_traits>
 #include <variant>
 
 namespace vozelim {
 namespace {
-
-template <typename List>
-List voices_of(const frame::UiEvent& event) {
-    // A missing list counts as empty.
-    return event.voices ? std::get<List>(*event.voices) : List{};
-}
 
 template <typename Catalogue>
 std::vector<VoiceEntry> online_voices(const Catalogue& catalogue, const std::string& code) {
@@ -28,9 +23,14 @@ std::optional<VoiceEntry> online_default(const Catalogue& catalogue, std::string
 
 // The number of voices the event carried, before any grouping.
 std::size_t voice_count(const frame::UiEvent& event) {
-    if (!event.voices)
-        return 0;
-    return std::visit([](const auto& list) { return list.size(); }, *event.voices);
+    return std::visit(
+        [](const auto& typed) -> std::size_t {
+            if constexpr (frame::kIsVoiceList<std::decay_t<decltype(typed)>>)
+                return typed.voices.size();
+            else
+                return 0;
+        },
+        event);
 }
 
 template <typename Catalogue>
@@ -115,16 +115,16 @@ std::string Session::no_voice_text(Provider provider, const std::string& languag
 }
 
 std::optional<Provider> Session::take_voice_list(const frame::UiEvent& event) {
-    if (event.type == "voices") {
-        local_voices.replace(voices_of<std::vector<VoiceInfo>>(event));
+    if (const auto* local = std::get_if<frame::LocalVoicesEvent>(&event)) {
+        local_voices.replace(local->voices);
         return Provider::Local;
     }
-    if (event.type == "google_voices") {
-        google_voices.replace(voices_of<std::vector<GoogleVoiceInfo>>(event));
+    if (const auto* google = std::get_if<frame::GoogleVoicesEvent>(&event)) {
+        google_voices.replace(google->voices);
         return Provider::Google;
     }
-    if (event.type == "edge_voices") {
-        edge_voices.replace(voices_of<std::vector<EdgeVoiceInfo>>(event));
+    if (const auto* edge = std::get_if<frame::EdgeVoicesEvent>(&event)) {
+        edge_voices.replace(edge->voices);
         return Provider::Edge;
     }
     return std::nullopt;

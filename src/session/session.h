@@ -43,8 +43,7 @@ struct LanguageShown {
 class Session {
   public:
     // Replaces the catalogue a "voices", "google_voices" or "edge_voices" event is for,
-    // and says whose it was; nothing for events of other types. A list of another kind of
-    // voice than the event type announces throws std::bad_variant_access.
+    // and says whose it was; nothing for events of other types.
     std::optional<Provider> take_voice_list(const frame::UiEvent& event);
 
     // A provider's voices in the window's order: the local list as a whole, or one

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <variant>
 
 #include "window/window_icon.h"
 
@@ -90,24 +92,20 @@ void App::_poll_events() {
 }
 
 void App::_handle_event(const frame::UiEvent& event) {
-    const std::string& type = event.type;
-    if (type == "fatal") {
-        _on_fatal(event);
-    } else if (type == "voices") {
-        _on_voices(event);
-    } else if (type == "google_voices") {
-        _on_google_voices(event);
-    } else if (type == "edge_voices") {
-        _on_edge_voices(event);
-    } else if (type == "google_preview") {
-        _on_google_preview(event);
-    } else if (type == "saved") {
-        _on_saved(event);
-    } else if (type == "google_error") {
-        _on_google_error(event);
-    } else if (type == "error") {
-        _on_error(event);
-    }
+    std::visit(
+        [this, &event](const auto& typed) {
+            using Event = std::decay_t<decltype(typed)>;
+            if constexpr (std::is_same_v<Event, frame::FatalEvent>)
+                _on_fatal(typed);
+            else if constexpr (std::is_same_v<Event, frame::GoogleErrorEvent>)
+                _on_google_error(typed);
+            else if constexpr (frame::kIsVoiceList<Event>)
+                _show_voice_list(event);
+            else if constexpr (frame::kAnswersRequest<Event>)
+                _on_answer(event);
+            // The command line's own interruption never reaches a window.
+        },
+        event);
 }
 
 void App::_run_action(const std::function<void()>& action) {

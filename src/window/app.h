@@ -119,10 +119,7 @@ class App : public QObject {
     void _apply_edge_language(const std::string& code);
     std::string _get_voice_id() const;
     std::string _get_language_code() const;
-    void _on_voices(const frame::UiEvent& event);
-    void _on_google_voices(const frame::UiEvent& event);
-    void _on_edge_voices(const frame::UiEvent& event);
-    void _on_google_error(const frame::UiEvent& event);
+    void _on_google_error(const frame::GoogleErrorEvent& event);
 
     // Requests.
     std::string _get_text() const;
@@ -133,10 +130,9 @@ class App : public QObject {
     std::string _build_dest_path(const std::string& filename) const;
 
     // Completion and playback.
-    void _on_fatal(const frame::UiEvent& event);
-    void _on_google_preview(const frame::UiEvent& event);
-    void _on_saved(const frame::UiEvent& event);
-    void _on_error(const frame::UiEvent& event);
+    void _on_fatal(const frame::FatalEvent& event);
+    // A "saved", "google_preview" or "error" event.
+    void _on_answer(const frame::UiEvent& event);
     void _play_audio(const std::string& path);
 
   protected:

@@ -7,27 +7,17 @@
 
 namespace vozelim {
 
-void App::_on_fatal(const frame::UiEvent& event) {
+void App::_on_fatal(const frame::FatalEvent& event) {
     // The local worker has stopped: nothing will answer what was sent to it.
     session.requests.discard(Provider::Local);
-    _services.dialogs->error(root, "Erro", "Falha ao iniciar TTS: " + event.error.value_or(""));
+    _services.dialogs->error(root, "Erro", "Falha ao iniciar TTS: " + event.error);
     status_var.set("Falha ao iniciar TTS");
     // Only the local provider depends on the engine: the online providers stay usable.
     _local_engine_down = true;
     _apply_local_engine_lock();
 }
 
-void App::_on_google_preview(const frame::UiEvent& event) {
-    if (const auto outcome = session.requests.complete(event))
-        _show_outcome(*outcome);
-}
-
-void App::_on_saved(const frame::UiEvent& event) {
-    if (const auto outcome = session.requests.complete(event))
-        _show_outcome(*outcome);
-}
-
-void App::_on_error(const frame::UiEvent& event) {
+void App::_on_answer(const frame::UiEvent& event) {
     if (const auto outcome = session.requests.complete(event))
         _show_outcome(*outcome);
 }

@@ -120,18 +120,6 @@ std::string App::_get_language_code() const {
     return trim(language_var.get());
 }
 
-void App::_on_voices(const frame::UiEvent& event) {
-    _show_voice_list(event);
-}
-
-void App::_on_google_voices(const frame::UiEvent& event) {
-    _show_voice_list(event);
-}
-
-void App::_on_edge_voices(const frame::UiEvent& event) {
-    _show_voice_list(event);
-}
-
 void App::_show_voice_list(const frame::UiEvent& event) {
     const auto shown = session.show_voice_list(event);
     if (!shown)
@@ -148,7 +136,7 @@ void App::_show_voice_list(const frame::UiEvent& event) {
     status_var.set(shown->status);
 }
 
-void App::_on_google_error(const frame::UiEvent& event) {
+void App::_on_google_error(const frame::GoogleErrorEvent& event) {
     const std::string message = event.error.value_or("Erro");
     status_var.set(message);
     try {

@@ -72,27 +72,23 @@ class BatchPipelineTest : public ::testing::Test {
             throw std::logic_error("waited with nothing sent");
         const frame::Payload& payload = worker.commands[answered++].payload;
         const std::string text = frame::payload_text(payload, "text");
-        frame::UiEvent event;
-        event.request_id = frame::payload_text(payload, "request_id");
+        const std::string request_id = frame::payload_text(payload, "request_id");
         if (busy[text] > 0) {
             --busy[text];
-            event = frame::error_event(event.request_id, "ocupado: " + text,
-                                       frame::FailureKind::ServiceBusy);
-        } else if (fail.count(text)) {
-            event.type = "error";
-            event.error = "falhou: " + text;
-        } else if (refuse.count(text)) {
-            event.type = "saved";
-            event.ok = false;
-            event.error = "recusado: " + text;
-        } else {
-            const std::string temp = frame::payload_text(payload, "temp_path");
-            write_source(temp);
-            event.type = "saved";
-            event.ok = true;
-            event.temp_path = temp;
+            return frame::error_event(request_id, "ocupado: " + text,
+                                      frame::FailureKind::ServiceBusy);
         }
-        return event;
+        if (fail.count(text))
+            return frame::error_event(request_id, "falhou: " + text);
+        if (refuse.count(text)) {
+            frame::SavedEvent refused;
+            refused.request_id = request_id;
+            refused.error = "recusado: " + text;
+            return refused;
+        }
+        const std::string temp = frame::payload_text(payload, "temp_path");
+        write_source(temp);
+        return frame::saved_event(request_id, temp);
     }
 
     BatchItem item(int number, const std::string& text) const {
@@ -254,12 +250,7 @@ TEST_F(BatchPipelineTest, VoiceNamedOnceLocallyAndOnEveryOnlineRequest) {
 // An error that answers no request (a command the worker does not know) ends the batch:
 // nothing else would answer. Other events are passed over.
 TEST_F(BatchPipelineTest, ErrorThatAnswersNoRequestEndsTheRun) {
-    frame::UiEvent voices;
-    voices.type = "voices";
-    frame::UiEvent stray;
-    stray.type = "error";
-    stray.error = "Comando inválido: x";
-    extra = {voices, stray};
+    extra = {frame::LocalVoicesEvent{}, frame::error_event(std::nullopt, "Comando inválido: x")};
     try {
         run({item(1, "um"), item(2, "dois")});
         FAIL() << "no exception";

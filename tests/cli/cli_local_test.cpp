@@ -474,7 +474,7 @@ TEST_F(CliLocalTest, ListsVoicesInTheWindowsOrder) {
     const auto event = test::next_event(*events);
     ASSERT_TRUE(event);
     LocalVoiceCatalogue catalogue;
-    catalogue.replace(std::get<std::vector<VoiceInfo>>(*event->voices));
+    catalogue.replace(test::event_as<frame::LocalVoicesEvent>(event).voices);
     std::string expected;
     for (const auto& voice : catalogue.entries()) {
         std::string languages;

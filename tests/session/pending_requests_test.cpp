@@ -48,13 +48,8 @@ std::uint32_t rate_of(const std::string& path) {
            static_cast<std::uint32_t>(bytes[27]) << 24;
 }
 
-frame::UiEvent answer(const std::string& type, const std::string& id, const std::string& temp) {
-    frame::UiEvent event;
-    event.type = type;
-    event.request_id = id;
-    event.ok = true;
-    event.temp_path = temp;
-    return event;
+frame::UiEvent saved(const std::string& id, const std::string& temp) {
+    return frame::saved_event(id, temp);
 }
 
 // Requests made with the temporary folder pointed at a folder of the test's own.
@@ -103,7 +98,7 @@ TEST_F(PendingRequestsTest, OneSynthesisIsFinishedIntoEveryTarget) {
     EXPECT_EQ(requests.saves().at(*id).provider, Provider::Google);
 
     write_source(temp, 16000, 1600);
-    const auto outcome = requests.complete(answer("saved", *id, temp));
+    const auto outcome = requests.complete(saved(*id, temp));
     ASSERT_TRUE(outcome);
     EXPECT_TRUE(outcome->matched);
     EXPECT_FALSE(outcome->failed);
@@ -127,7 +122,7 @@ TEST_F(PendingRequestsTest, AFailedConversionStopsAtThatTargetAndRemovesTheTempo
     ASSERT_TRUE(id);
     const std::string temp = temp_of(local);
     write_source(temp, 22050, 100);
-    const auto outcome = requests.complete(answer("saved", *id, temp));
+    const auto outcome = requests.complete(saved(*id, temp));
     ASSERT_TRUE(outcome);
     EXPECT_TRUE(outcome->failed);
     EXPECT_THAT(outcome->status.value_or(""), StartsWith("Falha ao converter: "));
@@ -142,24 +137,22 @@ TEST_F(PendingRequestsTest, AnswersTellWhatToShowAndOtherEventsAreNotAnswers) {
     const auto preview = requests.submit_preview(edge, choices);
     ASSERT_TRUE(preview);
     const std::string temp = temp_of(edge);
-    auto played = requests.complete(answer("saved", *preview, temp));
+    auto played = requests.complete(saved(*preview, temp));
     ASSERT_TRUE(played);
     EXPECT_EQ(played->play_path, temp);
     EXPECT_EQ(played->status, "OK");
     EXPECT_TRUE(exists(temp));  // the front end removes a played preview later
 
     const auto refused = requests.submit_preview(edge, choices);
-    frame::UiEvent error = answer("error", *refused, "");
-    error.error = "Falha da rede";
-    const auto failed = requests.complete(error);
+    const auto failed = requests.complete(frame::error_event(*refused, "Falha da rede"));
     EXPECT_TRUE(failed->matched && failed->failed);
     EXPECT_EQ(failed->status, "Falha da rede");
     EXPECT_FALSE(exists(temp_of(edge)));
 
-    const auto stray = requests.complete(answer("saved", "desconhecido", temp));
+    const auto stray = requests.complete(saved("desconhecido", temp));
     EXPECT_FALSE(stray->matched);
     EXPECT_EQ(stray->status, "OK");
-    EXPECT_EQ(requests.complete(answer("voices", "x", "")), std::nullopt);
+    EXPECT_EQ(requests.complete(frame::LocalVoicesEvent{}), std::nullopt);
 }
 
 // Google is asked once, at the highest rate of the targets, whatever their order; a
@@ -176,9 +169,8 @@ TEST_F(PendingRequestsTest, SavesAskForTheirHighestRateAndErrorsRemoveTheirFile)
     const std::string temp = temp_of(google);
     ASSERT_TRUE(exists(temp));
 
-    frame::UiEvent error = answer("error", *id, "");
-    error.error = "HTTP 500 Internal Server Error";
-    const auto outcome = requests.complete(error);
+    const auto outcome =
+        requests.complete(frame::error_event(*id, "HTTP 500 Internal Server Error"));
     ASSERT_TRUE(outcome);
     EXPECT_TRUE(outcome->matched && outcome->failed);
     EXPECT_EQ(outcome->status, "HTTP 500 Internal Server Error");

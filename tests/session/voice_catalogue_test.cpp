@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "session/session.h"
@@ -25,12 +27,12 @@ using ::testing::IsEmpty;
 TEST(VoiceCatalogueTest, LocalVoicesListBrazilianPortugueseFirstWithTheirIds) {
     Session session;
     EXPECT_EQ(session.take_voice_list(
-                  voices_event<VoiceInfo>("voices", {{"en-anna", "Anna", "Feminina", {"en-US"}},
-                                                     {"pt-zelia", "Zélia", "Feminina", {"pt-BR"}},
-                                                     {"en-bob", "bob", "", {}},
-                                                     {"pt-ana", "ana", "", {"pt-BR"}},
-                                                     {"dup-1", "Bob", "", {}},
-                                                     {"dup-2", "bob", "", {}}})),
+                  voices_event(std::vector<VoiceInfo>{{"en-anna", "Anna", "Feminina", {"en-US"}},
+                                                      {"pt-zelia", "Zélia", "Feminina", {"pt-BR"}},
+                                                      {"en-bob", "bob", "", {}},
+                                                      {"pt-ana", "ana", "", {"pt-BR"}},
+                                                      {"dup-1", "Bob", "", {}},
+                                                      {"dup-2", "bob", "", {}}})),
               Provider::Local);
     EXPECT_THAT(session.voices(Provider::Local),
                 ElementsAre(VoiceEntry{"pt-ana", "ana [pt-BR]", {"pt-BR"}},
@@ -44,10 +46,9 @@ TEST(VoiceCatalogueTest, LocalVoicesListBrazilianPortugueseFirstWithTheirIds) {
 
     // Without a Brazilian voice the first one is the default; an empty list has none.
     session.take_voice_list(
-        voices_event<VoiceInfo>("voices", {{"b", "Bia", "", {}}, {"a", "Ada", "", {}}}));
+        voices_event(std::vector<VoiceInfo>{{"b", "Bia", "", {}}, {"a", "Ada", "", {}}}));
     EXPECT_EQ(session.default_voice(Provider::Local)->id, "a");
-    frame::UiEvent none;
-    none.type = "voices";
+    const frame::UiEvent none = frame::LocalVoicesEvent{};
     session.take_voice_list(none);
     EXPECT_THAT(session.voices(Provider::Local), IsEmpty());
     EXPECT_EQ(session.default_voice(Provider::Local), std::nullopt);
@@ -55,8 +56,7 @@ TEST(VoiceCatalogueTest, LocalVoicesListBrazilianPortugueseFirstWithTheirIds) {
 
 TEST(VoiceCatalogueTest, GoogleVoicesAreGroupedByEachOfTheirLanguages) {
     Session session;
-    EXPECT_EQ(session.take_voice_list(voices_event("google_voices", kGoogleCatalogue)),
-              Provider::Google);
+    EXPECT_EQ(session.take_voice_list(voices_event(kGoogleCatalogue)), Provider::Google);
     EXPECT_THAT(session.google_voices.codes(), ElementsAre("en-US", "es-ES", "pt-BR"));
     EXPECT_EQ(session.google_voices.preferred_code(), "pt-BR");
     EXPECT_THAT(session.google_voices.voices_for("en-US").keys(),
@@ -77,10 +77,10 @@ TEST(VoiceCatalogueTest, GoogleVoicesAreGroupedByEachOfTheirLanguages) {
     EXPECT_EQ(session.default_voice(Provider::Google, "fr-FR"), std::nullopt);
 
     // Without pt-BR the first code in character order is preferred; an empty list empties.
-    session.take_voice_list(voices_event<GoogleVoiceInfo>(
-        "google_voices", {{"b", "MALE", {"fr-FR"}}, {"a", "FEMALE", {"de-DE"}}}));
+    session.take_voice_list(voices_event(
+        std::vector<GoogleVoiceInfo>{{"b", "MALE", {"fr-FR"}}, {"a", "FEMALE", {"de-DE"}}}));
     EXPECT_EQ(session.google_voices.preferred_code(), "de-DE");
-    session.take_voice_list(voices_event<GoogleVoiceInfo>("google_voices", {}));
+    session.take_voice_list(voices_event(std::vector<GoogleVoiceInfo>{}));
     EXPECT_TRUE(session.google_voices.empty());
     EXPECT_EQ(session.google_voices.preferred_code(), std::nullopt);
     EXPECT_EQ(session.default_voice(Provider::Google), std::nullopt);
@@ -88,11 +88,11 @@ TEST(VoiceCatalogueTest, GoogleVoicesAreGroupedByEachOfTheirLanguages) {
 
 TEST(VoiceCatalogueTest, EdgeVoicesByLocaleKeepTheLaterVoiceOfARepeatedLabel) {
     Session session;
-    session.take_voice_list(voices_event<EdgeVoiceInfo>(
-        "edge_voices", {{"first", "Clara", "Female", "pt-BR"},
-                        {"mid", "bruno", "Male", "pt-BR"},
-                        {"second", "Clara", "Female", "pt-BR"},
-                        {"en-GB-SoniaNeural", "Sonia", "Female", "en-GB"}}));
+    session.take_voice_list(voices_event(
+        std::vector<EdgeVoiceInfo>{{"first", "Clara", "Female", "pt-BR"},
+                                   {"mid", "bruno", "Male", "pt-BR"},
+                                   {"second", "Clara", "Female", "pt-BR"},
+                                   {"en-GB-SoniaNeural", "Sonia", "Female", "en-GB"}}));
     EXPECT_THAT(session.edge_voices.codes(), ElementsAre("en-GB", "pt-BR"));
     EXPECT_THAT(session.voices(Provider::Edge, "pt-BR"),
                 ElementsAre(VoiceEntry{"mid", "bruno (Male)", {"pt-BR"}},
@@ -101,13 +101,25 @@ TEST(VoiceCatalogueTest, EdgeVoicesByLocaleKeepTheLaterVoiceOfARepeatedLabel) {
     EXPECT_EQ(session.voices(Provider::Edge).size(), 3u);
 }
 
+// Whether an `Event` can be built from `List`.
+template <typename Event, typename List, typename = void>
+struct Carries : std::false_type {};
+template <typename Event, typename List>
+struct Carries<Event, List, std::void_t<decltype(Event{std::declval<List>()})>> : std::true_type {};
+
 TEST(VoiceCatalogueTest, OtherEventsLeaveTheCataloguesAndAWrongListIsRefused) {
     Session session;
-    frame::UiEvent other;
-    other.type = "saved";
+    session.take_voice_list(voices_event(kGoogleCatalogue));
+    const frame::UiEvent other = frame::SavedEvent{};
     EXPECT_EQ(session.take_voice_list(other), std::nullopt);
-    EXPECT_THROW(session.take_voice_list(voices_event("voices", kGoogleCatalogue)),
-                 std::bad_variant_access);
+    EXPECT_EQ(session.google_voices.codes().size(), 3u);
+    // Each voice list event holds its own provider's records: another kind of list is
+    // refused where the event is made.
+    static_assert(Carries<frame::LocalVoicesEvent, std::vector<VoiceInfo>>::value);
+    static_assert(!Carries<frame::LocalVoicesEvent, std::vector<GoogleVoiceInfo>>::value);
+    static_assert(!Carries<frame::LocalVoicesEvent, std::vector<EdgeVoiceInfo>>::value);
+    static_assert(!Carries<frame::GoogleVoicesEvent, std::vector<EdgeVoiceInfo>>::value);
+    static_assert(!Carries<frame::EdgeVoicesEvent, std::vector<VoiceInfo>>::value);
 }
 
 }  // namespace

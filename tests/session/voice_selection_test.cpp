@@ -16,10 +16,10 @@ using ::testing::IsEmpty;
 TEST(VoiceSelectionTest, LocalListSelectsTheFirstBrazilianVoiceAndCountsTheLabels) {
     Session session;
     const auto shown = session.show_voice_list(
-        voices_event<VoiceInfo>("voices", {{"en-anna", "Anna", "Feminina", {"en-US"}},
-                                           {"first", "Bia", "", {}},
-                                           {"pt-zelia", "Zélia", "", {"pt-BR"}},
-                                           {"second", "Bia", "", {}}}));
+        voices_event(std::vector<VoiceInfo>{{"en-anna", "Anna", "Feminina", {"en-US"}},
+                                            {"first", "Bia", "", {}},
+                                            {"pt-zelia", "Zélia", "", {"pt-BR"}},
+                                            {"second", "Bia", "", {}}}));
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->provider, Provider::Local);
     EXPECT_THAT(*shown->labels, ElementsAre("Zélia [pt-BR]", "Anna (Feminina) [en-US]", "Bia"));
@@ -34,10 +34,9 @@ TEST(VoiceSelectionTest, LocalListSelectsTheFirstBrazilianVoiceAndCountsTheLabel
     // Without a Brazilian voice the first is selected; an empty list offers nothing and
     // keeps the selection's text.
     EXPECT_EQ(
-        session.show_voice_list(voices_event<VoiceInfo>("voices", {{"b", "Bob", "", {}}}))->status,
+        session.show_voice_list(voices_event(std::vector<VoiceInfo>{{"b", "Bob", "", {}}}))->status,
         "1 vozes carregadas");
-    frame::UiEvent none;
-    none.type = "voices";
+    const frame::UiEvent none = frame::LocalVoicesEvent{};
     const auto empty = session.show_voice_list(none);
     ASSERT_TRUE(empty);
     EXPECT_THAT(*empty->labels, IsEmpty());
@@ -47,7 +46,7 @@ TEST(VoiceSelectionTest, LocalListSelectsTheFirstBrazilianVoiceAndCountsTheLabel
 
 TEST(VoiceSelectionTest, OnlineListSelectsThePreferredLanguageAndItsFirstVoice) {
     Session session;
-    const auto google = session.show_voice_list(voices_event("google_voices", kGoogleCatalogue));
+    const auto google = session.show_voice_list(voices_event(kGoogleCatalogue));
     ASSERT_TRUE(google);
     EXPECT_EQ(google->provider, Provider::Google);
     EXPECT_THAT(google->codes, ElementsAre("en-US", "es-ES", "pt-BR"));
@@ -58,7 +57,7 @@ TEST(VoiceSelectionTest, OnlineListSelectsThePreferredLanguageAndItsFirstVoice) 
     EXPECT_EQ(google->status, "4 vozes online carregadas");
     EXPECT_EQ(session.voice_id(Provider::Google, "pt-BR-Wavenet-B (MALE)"), "pt-BR-Wavenet-B");
 
-    const auto edge = session.show_voice_list(voices_event("edge_voices", kEdgeCatalogue));
+    const auto edge = session.show_voice_list(voices_event(kEdgeCatalogue));
     ASSERT_TRUE(edge);
     EXPECT_EQ(edge->provider, Provider::Edge);
     EXPECT_THAT(edge->codes, ElementsAre("en-GB", "pt-BR"));
@@ -72,8 +71,8 @@ TEST(VoiceSelectionTest, OnlineListSelectsThePreferredLanguageAndItsFirstVoice) 
 
     // Without pt-BR the first code in character order.
     EXPECT_EQ(session
-                  .show_voice_list(voices_event<GoogleVoiceInfo>(
-                      "google_voices", {{"b", "MALE", {"fr-FR"}}, {"a", "FEMALE", {"de-DE"}}}))
+                  .show_voice_list(voices_event(std::vector<GoogleVoiceInfo>{
+                      {"b", "MALE", {"fr-FR"}}, {"a", "FEMALE", {"de-DE"}}}))
                   ->language,
               "de-DE");
 }
@@ -82,13 +81,12 @@ TEST(VoiceSelectionTest, OnlineListSelectsThePreferredLanguageAndItsFirstVoice) 
 // their ids.
 TEST(VoiceSelectionTest, EmptyOnlineListLeavesTheVoicesShown) {
     Session session;
-    session.show_voice_list(voices_event("google_voices", kGoogleCatalogue));
-    session.show_voice_list(voices_event("edge_voices", kEdgeCatalogue));
-    for (const auto& [type, status] :
-         {std::pair<std::string, std::string>{"google_voices", "Nenhuma voz online encontrada"},
-          {"edge_voices", "Nenhuma voz online grátis encontrada"}}) {
-        frame::UiEvent none;
-        none.type = type;
+    session.show_voice_list(voices_event(kGoogleCatalogue));
+    session.show_voice_list(voices_event(kEdgeCatalogue));
+    for (const auto& [none, status] :
+         {std::pair<frame::UiEvent, std::string>{frame::GoogleVoicesEvent{},
+                                                 "Nenhuma voz online encontrada"},
+          {frame::EdgeVoicesEvent{}, "Nenhuma voz online grátis encontrada"}}) {
         const auto shown = session.show_voice_list(none);
         ASSERT_TRUE(shown);
         EXPECT_THAT(shown->codes, IsEmpty());
@@ -101,14 +99,13 @@ TEST(VoiceSelectionTest, EmptyOnlineListLeavesTheVoicesShown) {
     EXPECT_EQ(session.voice_id(Provider::Edge, "Microsoft Antonio Online (Male)"),
               "pt-BR-AntonioNeural");
 
-    frame::UiEvent other;
-    other.type = "saved";
+    const frame::UiEvent other = frame::SavedEvent{};
     EXPECT_EQ(session.show_voice_list(other), std::nullopt);
 }
 
 TEST(VoiceSelectionTest, LanguageChoiceShowsItsVoicesSortedAndReplacesTheIds) {
     Session session;
-    session.take_voice_list(voices_event("google_voices", kGoogleCatalogue));
+    session.take_voice_list(voices_event(kGoogleCatalogue));
     const LanguageShown english = session.show_language(Provider::Google, "en-US");
     EXPECT_THAT(english.labels, ElementsAre("en-US-Standard-C (FEMALE)", "multi-voice (NEUTRAL)"));
     EXPECT_EQ(english.selected, "en-US-Standard-C (FEMALE)");
@@ -136,9 +133,9 @@ TEST(VoiceSelectionTest, PreferredLanguageAndWhyNoVoiceCanBeChosen) {
     EXPECT_EQ(session.no_voice_text(Provider::Edge, "pt-BR"),
               "Nenhuma voz online grátis encontrada");
 
-    session.take_voice_list(voices_event("google_voices", kGoogleCatalogue));
+    session.take_voice_list(voices_event(kGoogleCatalogue));
     session.take_voice_list(
-        voices_event<EdgeVoiceInfo>("edge_voices", {{"en-GB-SoniaNeural", "Sonia", "F", "en-GB"}}));
+        voices_event(std::vector<EdgeVoiceInfo>{{"en-GB-SoniaNeural", "Sonia", "F", "en-GB"}}));
     EXPECT_EQ(session.preferred_language(Provider::Google), "pt-BR");
     EXPECT_EQ(session.preferred_language(Provider::Edge), "en-GB");
     EXPECT_EQ(session.preferred_language(Provider::Local), "");

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <chrono>
 #include <thread>
+#include <type_traits>
 
 namespace vozelim::test {
 
@@ -18,6 +19,48 @@ std::optional<frame::UiEvent> next_event(frame::UiEventQueue& events, int timeou
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+namespace {
+
+template <typename Event>
+constexpr bool kHasFile =
+    std::is_same_v<Event, frame::SavedEvent> || std::is_same_v<Event, frame::GooglePreviewEvent>;
+
+}  // namespace
+
+std::optional<std::string> event_error(const frame::UiEvent& event) {
+    return std::visit(
+        [](const auto& typed) -> std::optional<std::string> {
+            using Event = std::decay_t<decltype(typed)>;
+            if constexpr (std::is_same_v<Event, frame::FatalEvent> ||
+                          std::is_same_v<Event, frame::SavedEvent> ||
+                          std::is_same_v<Event, frame::GoogleErrorEvent> ||
+                          std::is_same_v<Event, frame::ErrorEvent>)
+                return typed.error;
+            else
+                return std::nullopt;
+        },
+        event);
+}
+
+std::string describe(const frame::UiEvent& event) {
+    std::string text = std::string(frame::event_type(event)) +
+                       " id=" + frame::event_request_id(event).value_or("-");
+    std::visit(
+        [&text, &event](const auto& typed) {
+            using Event = std::decay_t<decltype(typed)>;
+            if constexpr (kHasFile<Event>)
+                text += typed.ok ? " ok" : " refused";
+            if (const auto error = event_error(event))
+                text += " error=" + *error;
+            if constexpr (kHasFile<Event>) {
+                if (!typed.temp_path.empty())
+                    text += " path=" + typed.temp_path;
+            }
+        },
+        event);
+    return text;
 }
 
 void spin_events(int ms) {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <optional>
+#include <string>
+#include <variant>
 
 #include "engines/frame/ui_event.h"
 
@@ -12,5 +16,26 @@ std::optional<frame::UiEvent> next_event(frame::UiEventQueue& events, int timeou
 
 // Runs the calling thread's Qt event loop for `ms` milliseconds.
 void spin_events(int ms);
+
+// The event's `error`, for the types that have one.
+std::optional<std::string> event_error(const frame::UiEvent& event);
+
+// "{type} id={request id or -}", then " ok" or " refused", " error={error}" and
+// " path={temp_path}" where the event has them.
+std::string describe(const frame::UiEvent& event);
+
+// The event as an `Event`; when it is of another type (or missing), a failure of the
+// calling test and an empty `Event`.
+template <typename Event>
+Event event_as(const std::optional<frame::UiEvent>& event) {
+    if (!event) {
+        ADD_FAILURE() << "no event, expected " << Event::kName;
+        return Event{};
+    }
+    if (const auto* typed = std::get_if<Event>(&*event))
+        return *typed;
+    ADD_FAILURE() << "event " << frame::event_type(*event) << ", expected " << Event::kName;
+    return Event{};
+}
 
 }  // namespace vozelim::test

@@ -60,15 +60,4 @@ frame::Payload save_payload(std::string request_id, std::string text, std::strin
             {"temp_path", std::move(temp_path)}};
 }
 
-std::string describe(const frame::UiEvent& event) {
-    std::string text = event.type + " id=" + event.request_id.value_or("-");
-    if (event.ok)
-        text += *event.ok ? " ok" : " refused";
-    if (event.error)
-        text += " error=" + *event.error;
-    if (event.temp_path)
-        text += " path=" + *event.temp_path;
-    return text;
-}
-
 }  // namespace vozelim::test

@@ -38,7 +38,4 @@ local::SpeechEngineFactory fake_speech_engine_factory(std::shared_ptr<FakeSpeech
 // A "save" payload with its request id, text and temporary path.
 frame::Payload save_payload(std::string request_id, std::string text, std::string temp_path);
 
-// One line per event, e.g. "saved id=r1 ok path=/tmp/a.wav" or "error id=- error=...".
-std::string describe(const frame::UiEvent& event);
-
 }  // namespace vozelim::test

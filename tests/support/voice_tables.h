@@ -37,13 +37,15 @@ inline constexpr char kEdgeVoiceListJson[] = R"json([
     {"ShortName": "xx-XX-BrokenNeural", "Locale": ""}
 ])json";
 
-// A voice list event of `type` ("voices", "google_voices", "edge_voices").
-template <typename Voice>
-frame::UiEvent voices_event(const std::string& type, std::vector<Voice> voices) {
-    frame::UiEvent event;
-    event.type = type;
-    event.voices = frame::VoiceList{std::move(voices)};
-    return event;
+// The voice list event that carries `voices`: "voices", "google_voices" or "edge_voices".
+inline frame::UiEvent voices_event(std::vector<VoiceInfo> voices) {
+    return frame::LocalVoicesEvent{std::move(voices)};
+}
+inline frame::UiEvent voices_event(std::vector<GoogleVoiceInfo> voices) {
+    return frame::GoogleVoicesEvent{std::move(voices)};
+}
+inline frame::UiEvent voices_event(std::vector<EdgeVoiceInfo> voices) {
+    return frame::EdgeVoicesEvent{std::move(voices)};
 }
 
 }  // namespace vozelim::test

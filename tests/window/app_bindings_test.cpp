@@ -38,10 +38,7 @@ class AppBindingsTest : public AppFixture {
   protected:
     void SetUp() override {
         AppFixture::SetUp();
-        frame::UiEvent event = make_event("voices");
-        event.voices =
-            frame::VoiceList{std::vector<VoiceInfo>{{"pt-br-id", "Zélia", "", {"pt-BR"}}}};
-        deliver(event);
+        deliver(frame::LocalVoicesEvent{{{"pt-br-id", "Zélia", "", {"pt-BR"}}}});
     }
 };
 
@@ -152,11 +149,8 @@ TEST_F(AppBindingsTest, ListsChangedWithoutAPickWriteTheirValueOnce) {
     EXPECT_FALSE(app->lang_row->isHidden());
 
     // A changed language shows that language's voices, as a pick of it does.
-    frame::UiEvent event = make_event("edge_voices");
-    event.voices = frame::VoiceList{
-        std::vector<EdgeVoiceInfo>{{"pt-BR-FranciscaNeural", "Francisca", "Female", "pt-BR"},
-                                   {"en-GB-SoniaNeural", "Sonia", "Female", "en-GB"}}};
-    deliver(event);
+    deliver(frame::EdgeVoicesEvent{{{"pt-BR-FranciscaNeural", "Francisca", "Female", "pt-BR"},
+                                    {"en-GB-SoniaNeural", "Sonia", "Female", "en-GB"}}});
     ASSERT_EQ(app->language_var.get(), "pt-BR");
     app->lang_combo->setCurrentIndex(app->lang_combo->findText("en-GB"));
     EXPECT_EQ(app->language_var.get(), "en-GB");

@@ -46,21 +46,13 @@ std::vector<std::uint8_t> mono16_header(std::uint32_t rate) {
     return h;
 }
 
-frame::UiEvent saved(const std::string& id, std::optional<bool> ok, std::optional<std::string> temp,
+frame::UiEvent saved(const std::string& id, bool ok, std::string temp,
                      std::optional<std::string> error = std::nullopt) {
-    frame::UiEvent event = make_event("saved");
-    event.request_id = id;
-    event.ok = ok;
-    event.temp_path = std::move(temp);
-    event.error = std::move(error);
-    return event;
+    return frame::SavedEvent{id, ok, std::move(temp), std::move(error)};
 }
 
 frame::UiEvent error_for(std::optional<std::string> id, std::optional<std::string> text) {
-    frame::UiEvent event = make_event("error");
-    event.request_id = std::move(id);
-    event.error = std::move(text);
-    return event;
+    return frame::ErrorEvent{std::move(id), std::move(text)};
 }
 
 class AppCompletionTest : public AppFixture {
@@ -86,10 +78,7 @@ class AppCompletionTest : public AppFixture {
 
     void use_edge() {
         pick(app->provider_combo, "Edge (Online Gratuito)");
-        frame::UiEvent event = make_event("edge_voices");
-        event.voices =
-            frame::VoiceList{std::vector<EdgeVoiceInfo>{{"pt-BR-X", "X", "Female", "pt-BR"}}};
-        deliver(event);
+        deliver(frame::EdgeVoicesEvent{{{"pt-BR-X", "X", "Female", "pt-BR"}}});
     }
 
     bool released() const {
@@ -174,7 +163,7 @@ TEST_F(AppCompletionTest, RefusedRequestsShowTheWorkersTextAndLeaveNoTemporaryFi
     for (const auto& c : cases) {
         const auto [id, temp] = request(app->*(c.button), local);
         ASSERT_TRUE(exists(temp));
-        deliver(saved(id, false, std::nullopt, c.error));
+        deliver(saved(id, false, "", c.error));
         EXPECT_EQ(app->status_var.get(), c.status);
         EXPECT_FALSE(exists(temp)) << c.status;
         EXPECT_TRUE(released());
@@ -222,7 +211,7 @@ TEST_F(AppCompletionTest, SavedWithoutRecordReleasesAndTouchesNoFile) {
     const std::string stray = QDir(tmp->path()).filePath("stray.wav").toStdString();
     write_test_wav(stray, 8000, 10);
     deliver(saved("00000000-0000-4000-8000-000000000000", true, stray));
-    frame::UiEvent no_id = make_event("saved");
+    frame::SavedEvent no_id;
     no_id.ok = true;
     deliver(no_id);
     EXPECT_EQ(app->status_var.get(), "OK");
@@ -240,8 +229,7 @@ TEST_F(AppCompletionTest, GooglePreviewIsPlayedOnlyForItsRecordAndAnExistingFile
     write_test_wav(temp, 24000, 10);
     QFile::remove(QString::fromStdString(vanished));
 
-    frame::UiEvent event = make_event("google_preview");
-    event.ok = true;
+    frame::GooglePreviewEvent event;
     event.request_id = vanished_id;
     event.temp_path = vanished;
     deliver(event);
@@ -258,7 +246,7 @@ TEST_F(AppCompletionTest, GooglePreviewIsPlayedOnlyForItsRecordAndAnExistingFile
     EXPECT_TRUE(exists(temp));
 
     event.request_id = id;
-    event.ok = std::nullopt;  // not looked at
+    event.ok = false;  // not looked at
     deliver(event);
     EXPECT_EQ(app->status_var.get(), "OK");
     EXPECT_THAT(platform->calls, ElementsAre("stop", "play:" + temp));
@@ -318,9 +306,7 @@ TEST_F(AppCompletionTest, PlaybackFallsBackToTheShell) {
 }
 
 frame::UiEvent fatal(std::string text) {
-    frame::UiEvent event = make_event("fatal");
-    event.error = std::move(text);
-    return event;
+    return frame::FatalEvent{std::move(text)};
 }
 
 TEST_F(AppCompletionTest, FailedLocalStartLocksOnlyTheLocalActions) {

@@ -134,9 +134,7 @@ void AppFixture::lock_window() const {
 }
 
 void AppFixture::release_window(const std::string& status) {
-    frame::UiEvent event = make_event("error");
-    event.error = status;
-    deliver(event);
+    deliver(frame::error_event(std::nullopt, status));
 }
 
 std::string AppFixture::answer_last(const FakeWorker* sink, int rate, int frames) {
@@ -146,11 +144,7 @@ std::string AppFixture::answer_last(const FakeWorker* sink, int rate, int frames
     const frame::Payload& payload = sink->commands.back().payload;
     const std::string temp = frame::payload_text(payload, "temp_path");
     write_test_wav(temp, rate, frames);
-    frame::UiEvent event = make_event("saved");
-    event.request_id = frame::payload_text(payload, "request_id");
-    event.ok = true;
-    event.temp_path = temp;
-    deliver(event);
+    deliver(frame::saved_event(frame::payload_text(payload, "request_id"), temp));
     return temp;
 }
 
@@ -165,12 +159,6 @@ int AppFixture::wav_rate(const std::string& path) {
         return static_cast<unsigned>(static_cast<uint8_t>(head[i]));
     };
     return static_cast<int>(byte(24) | byte(25) << 8 | byte(26) << 16 | byte(27) << 24);
-}
-
-frame::UiEvent make_event(const std::string& type) {
-    frame::UiEvent event;
-    event.type = type;
-    return event;
 }
 
 }  // namespace vozelim::test

@@ -91,6 +91,4 @@ class AppFixture : public ::testing::Test {
     std::shared_ptr<frame::UiEventQueue> events;
 };
 
-frame::UiEvent make_event(const std::string& type);
-
 }  // namespace vozelim::test

@@ -24,10 +24,7 @@ class AppRequestsTest : public AppFixture {
   protected:
     void SetUp() override {
         AppFixture::SetUp();
-        frame::UiEvent event = make_event("voices");
-        event.voices =
-            frame::VoiceList{std::vector<VoiceInfo>{{"pt-br-id", "Zélia", "", {"pt-BR"}}}};
-        deliver(event);
+        deliver(frame::LocalVoicesEvent{{{"pt-br-id", "Zélia", "", {"pt-BR"}}}});
         type_text("  Olá, mundo!\n\n");
     }
 
@@ -53,19 +50,14 @@ class AppRequestsTest : public AppFixture {
 
     void use_edge() {
         pick(app->provider_combo, "Edge (Online Gratuito)");
-        frame::UiEvent event = make_event("edge_voices");
-        event.voices = frame::VoiceList{
-            std::vector<EdgeVoiceInfo>{{"pt-BR-FranciscaNeural", "Francisca", "Female", "pt-BR"}}};
-        deliver(event);
+        deliver(
+            frame::EdgeVoicesEvent{{{"pt-BR-FranciscaNeural", "Francisca", "Female", "pt-BR"}}});
     }
 
     void use_google() {
         app->google_key_var.set(" chave ");
         pick(app->provider_combo, "Google (Online)");
-        frame::UiEvent event = make_event("google_voices");
-        event.voices = frame::VoiceList{
-            std::vector<GoogleVoiceInfo>{{"pt-BR-Neural2-A", "FEMALE", {"pt-BR"}}}};
-        deliver(event);
+        deliver(frame::GoogleVoicesEvent{{{"pt-BR-Neural2-A", "FEMALE", {"pt-BR"}}}});
         app->language_var.set(" pt-BR ");
     }
 };
@@ -275,11 +267,7 @@ TEST_F(AppRequestsTest, EachRequestHasItsOwnIdAndFile) {
     for (const frame::Payload* payload : {&a, &b}) {
         const std::string temp = frame::payload_text(*payload, "temp_path");
         write_test_wav(temp, 22050, 10);
-        frame::UiEvent event = make_event("saved");
-        event.request_id = frame::payload_text(*payload, "request_id");
-        event.ok = true;
-        event.temp_path = temp;
-        deliver(event);
+        deliver(frame::saved_event(frame::payload_text(*payload, "request_id"), temp));
         EXPECT_EQ(last_played(), temp);
     }
 }

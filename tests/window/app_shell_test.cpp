@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QTest>
 #include <algorithm>
+#include <stdexcept>
 
 #include "support/event_wait.h"
 #include "window/app_fixture.h"
@@ -30,15 +31,16 @@ VoiceInfo voice(std::string id, std::string name, std::vector<std::string> langu
 }
 
 frame::UiEvent voices_event(std::vector<VoiceInfo> voices) {
-    frame::UiEvent event = make_event("voices");
-    event.voices = frame::VoiceList{std::move(voices)};
-    return event;
+    return frame::LocalVoicesEvent{std::move(voices)};
 }
 
 frame::UiEvent error_with(std::string text) {
-    frame::UiEvent event = make_event("error");
-    event.error = std::move(text);
-    return event;
+    return frame::error_event(std::nullopt, std::move(text));
+}
+
+// An event the window takes no action on: only the command line's run stops for it.
+frame::UiEvent not_for_the_window() {
+    return frame::InterruptedEvent{130};
 }
 
 // What a row shows, left to right: texts of labels and buttons, and the kind and
@@ -251,51 +253,44 @@ TEST_F(AppShellTest, BusyStateTouchesExactlyTheListedWidgets) {
 }
 
 TEST_F(AppShellTest, OneTickHandlesEveryQueuedEventInOrderAndDropsUnknownTypes) {
-    deliver({voices_event({voice("a", "Ana"), voice("b", "Bia")}), make_event("mystery"),
-             make_event(""), error_with("segundo")});
+    deliver({voices_event({voice("a", "Ana"), voice("b", "Bia")}), not_for_the_window(),
+             error_with("segundo")});
     EXPECT_EQ(app->voice_combo->count(), 2);
     EXPECT_EQ(app->status_var.get(), "segundo");
 
     app->status_var.set("antes");
-    deliver({make_event("mystery"), make_event("")});
+    deliver({not_for_the_window(), not_for_the_window()});
     EXPECT_EQ(app->status_var.get(), "antes");
     EXPECT_EQ(app->voice_combo->count(), 2);
 }
 
-// A "voices" event holding another provider's records cannot be processed: its handler
-// fails inside the pump.
-frame::UiEvent malformed_voices_event() {
-    frame::UiEvent event = make_event("voices");
-    event.voices = frame::VoiceList{std::vector<EdgeVoiceInfo>{{"x", "X", "F", "pt-BR"}}};
-    return event;
-}
-
-std::string description_of_malformed_event() {
-    try {
-        (void)std::get<std::vector<VoiceInfo>>(*malformed_voices_event().voices);
-    } catch (const std::exception& e) {
-        return e.what();
+// A voice list whose handler fails inside the pump: the voice it selects is refused by an
+// observer of the voice label.
+class FailingHandlerTest : public AppShellTest {
+  protected:
+    void SetUp() override {
+        AppShellTest::SetUp();
+        app->voice_label_var.observe([] { throw std::runtime_error("seleção recusada"); });
     }
-    return {};
-}
+    static frame::UiEvent failing_event() { return voices_event({voice("a", "Ana")}); }
+};
 
-TEST_F(AppShellTest, FailingHandlerIsContainedAndTheTickGoesOn) {
+TEST_F(FailingHandlerTest, FailingHandlerIsContainedAndTheTickGoesOn) {
     lock_window();
-    deliver(malformed_voices_event());
-    EXPECT_EQ(app->status_var.get(), "Erro interno: " + description_of_malformed_event());
+    deliver(failing_event());
+    EXPECT_EQ(app->status_var.get(), "Erro interno: seleção recusada");
     EXPECT_TRUE(app->btn_speak->isEnabled());
     EXPECT_TRUE(app->provider_combo->isEnabled());
 
-    frame::UiEvent google_error = make_event("google_error");
-    google_error.error = "depois";
-    deliver({malformed_voices_event(), google_error});
+    const frame::UiEvent google_error = frame::GoogleErrorEvent{"depois"};
+    deliver({failing_event(), google_error});
     EXPECT_EQ(app->status_var.get(), "depois");
 }
 
-TEST_F(AppShellTest, PumpKeepsTickingAfterAFailure) {
-    events->put(malformed_voices_event());
+TEST_F(FailingHandlerTest, PumpKeepsTickingAfterAFailure) {
+    events->put(failing_event());
     spin_events(250);
-    EXPECT_EQ(app->status_var.get(), "Erro interno: " + description_of_malformed_event());
+    EXPECT_EQ(app->status_var.get(), "Erro interno: seleção recusada");
     events->put(error_with("ainda vivo"));
     spin_events(250);
     EXPECT_EQ(app->status_var.get(), "ainda vivo");
@@ -303,9 +298,7 @@ TEST_F(AppShellTest, PumpKeepsTickingAfterAFailure) {
 
 TEST_F(AppShellTest, FailingDialogInAHandlerIsContained) {
     dialogs->fail = true;
-    frame::UiEvent fatal = make_event("fatal");
-    fatal.error = "sem motor";
-    deliver(fatal);
+    deliver(frame::FatalEvent{"sem motor"});
     EXPECT_EQ(app->status_var.get(), "Erro interno: dialog failed");
 }
 

@@ -14,15 +14,15 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 frame::UiEvent local_voices(std::vector<VoiceInfo> voices) {
-    return voices_event("voices", std::move(voices));
+    return voices_event(std::move(voices));
 }
 
 frame::UiEvent google_voices(std::vector<GoogleVoiceInfo> voices) {
-    return voices_event("google_voices", std::move(voices));
+    return voices_event(std::move(voices));
 }
 
 frame::UiEvent edge_voices(std::vector<EdgeVoiceInfo> voices) {
-    return voices_event("edge_voices", std::move(voices));
+    return voices_event(std::move(voices));
 }
 
 class AppVoicesTest : public AppFixture {
@@ -141,8 +141,6 @@ TEST_F(AppVoicesTest, EmptyLocalListKeepsTheSelectionText) {
     EXPECT_EQ(app->status_var.get(), kLocalProviderTexts.no_voices_status);
     EXPECT_EQ(app->voice_label_var.get(), "Zélia [pt-BR]");
     EXPECT_EQ(app->voice_combo->count(), 0);
-    deliver(make_event("voices"));  // no list at all counts as empty
-    EXPECT_EQ(app->status_var.get(), kLocalProviderTexts.no_voices_status);
 }
 
 TEST_F(AppVoicesTest, GoogleCatalogueIsGroupedByLanguageWithPortugueseSelected) {
@@ -227,9 +225,7 @@ TEST_F(AppVoicesTest, LateLocalListStillReplacesTheVoiceList) {
 
 TEST_F(AppVoicesTest, GoogleErrorShowsItsTextInStatusAndDialogWithoutReleasing) {
     lock_window();
-    frame::UiEvent event = make_event("google_error");
-    event.error = "Informe a API key do Google.";
-    deliver(event);
+    deliver(frame::GoogleErrorEvent{"Informe a API key do Google."});
     EXPECT_EQ(app->status_var.get(), "Informe a API key do Google.");
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_EQ(dialogs->shown[0].kind, "warning");
@@ -238,7 +234,7 @@ TEST_F(AppVoicesTest, GoogleErrorShowsItsTextInStatusAndDialogWithoutReleasing) 
     EXPECT_FALSE(app->btn_speak->isEnabled());
 
     dialogs->fail = true;
-    deliver(make_event("google_error"));
+    deliver(frame::GoogleErrorEvent{});
     EXPECT_EQ(app->status_var.get(), "Erro");
 }
 

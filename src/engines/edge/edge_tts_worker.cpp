@@ -107,10 +107,7 @@ class EdgeHandler : public frame::CommandHandler {
                 voice.gender = "N/D";
             voices.push_back(std::move(voice));
         }
-        frame::UiEvent event;
-        event.type = "edge_voices";
-        event.voices = std::move(voices);
-        events.put(std::move(event));
+        events.put(frame::EdgeVoicesEvent{std::move(voices)});
     }
 
     void _synthesize(const frame::EdgeSynthesizeCommand& command, frame::UiEventQueue& events) {
@@ -133,12 +130,7 @@ class EdgeHandler : public frame::CommandHandler {
             _client->synthesize_to_file(text, voice, rate, volume, mp3_path);
             write_mp3_as_wav(mp3_path, temp_path, _options.mp3_decoder_failure);
         }
-        frame::UiEvent event;
-        event.type = "saved";
-        event.request_id = request_id;
-        event.ok = true;
-        event.temp_path = temp_path;
-        events.put(std::move(event));
+        events.put(frame::saved_event(request_id, temp_path));
     }
 
     EdgeWorkerOptions _options;

@@ -4,21 +4,23 @@
 #include <thread>
 
 namespace vozelim::frame {
+namespace {
 
-UiEvent error_event(std::optional<std::string> request_id, std::string error, FailureKind failure) {
-    UiEvent event;
-    event.type = "error";
-    event.request_id = std::move(request_id);
-    event.error = std::move(error);
-    event.failure = failure;
-    return event;
+// The description of the exception being handled; "" for one that is no std::exception.
+std::string current_failure() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return {};
+    }
 }
 
+}  // namespace
+
 UiEvent fatal_event(std::string error) {
-    UiEvent event;
-    event.type = "fatal";
-    event.error = std::move(error);
-    return event;
+    return FatalEvent{std::move(error)};
 }
 
 UiEvent unknown_command_event(const std::string& cmd, std::optional<std::string> request_id) {
@@ -39,11 +41,8 @@ void Worker::_run(std::shared_ptr<UiEventQueue> ui_events, std::shared_ptr<Comma
     try {
         if (!handler->start(*ui_events))
             return;
-    } catch (const std::exception& e) {
-        ui_events->put(fatal_event(e.what()));
-        return;
     } catch (...) {
-        ui_events->put(fatal_event(""));
+        ui_events->put(fatal_event(current_failure()));
         return;
     }
     for (;;) {
@@ -55,10 +54,8 @@ void Worker::_run(std::shared_ptr<UiEventQueue> ui_events, std::shared_ptr<Comma
         } catch (const ServiceBusy& e) {
             ui_events->put(error_event(payload_request_id(command.payload), e.what(),
                                        FailureKind::ServiceBusy));
-        } catch (const std::exception& e) {
-            ui_events->put(error_event(payload_request_id(command.payload), e.what()));
         } catch (...) {
-            ui_events->put(error_event(payload_request_id(command.payload), ""));
+            ui_events->put(error_event(payload_request_id(command.payload), current_failure()));
         }
     }
     try {

@@ -78,16 +78,11 @@ class Handler : public frame::CommandHandler {
   private:
     void _voices(const std::string& key, frame::UiEventQueue& events) {
         if (key.empty()) {
-            frame::UiEvent event;
-            event.type = "google_error";
-            event.error = kMissingKey;
-            events.put(std::move(event));
+            events.put(frame::GoogleErrorEvent{kMissingKey});
             return;
         }
-        frame::UiEvent event;
-        event.type = "google_voices";
-        event.voices = google_voices(_fetch_json(_url("/v1/voices", key), key));
-        events.put(std::move(event));
+        events.put(
+            frame::GoogleVoicesEvent{google_voices(_fetch_json(_url("/v1/voices", key), key))});
     }
 
     void _synthesize(const std::string& key, const frame::GoogleSynthesizeCommand& command,
@@ -141,12 +136,10 @@ class Handler : public frame::CommandHandler {
         write_wav(temp_path, WavFormat{1, 2, static_cast<int>(sample_rate)}, samples.data(),
                   samples.size(), Durability::Scratch);
 
-        frame::UiEvent event;
-        event.type = purpose == "preview" ? "google_preview" : "saved";
-        event.request_id = request_id;
-        event.ok = true;
-        event.temp_path = temp_path;
-        events.put(std::move(event));
+        if (purpose == "preview")
+            events.put(frame::GooglePreviewEvent{request_id, true, temp_path});
+        else
+            events.put(frame::saved_event(request_id, temp_path));
     }
 
     QUrl _url(const char* path, const std::string& key) const {

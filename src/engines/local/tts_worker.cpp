@@ -60,10 +60,7 @@ class TTSHandler : public frame::CommandHandler {
         std::vector<VoiceInfo> voices;
         for (const EngineVoice& voice : _engine->list_voices().value_or(std::vector<EngineVoice>{}))
             voices.push_back(voice_info(voice));
-        frame::UiEvent event;
-        event.type = "voices";
-        event.voices = std::move(voices);
-        return event;
+        return frame::LocalVoicesEvent{std::move(voices)};
     }
 
     void _apply_properties(const frame::LocalSaveCommand& command) {
@@ -76,23 +73,19 @@ class TTSHandler : public frame::CommandHandler {
     }
 
     frame::UiEvent _save(const frame::LocalSaveCommand& command) {
-        frame::UiEvent event;
-        event.type = "saved";
-        event.request_id = command.request_id;
         const std::string text = trim(command.text);
         const std::string& temp_path = command.temp_path;
-        if (text.empty()) {
-            event.ok = false;
-            event.error = frame::kEmptyText;
-        } else if (temp_path.empty()) {
-            event.ok = false;
-            event.error = frame::kInvalidTempPath;
-        } else {
-            _engine->synthesize_to_file(text, temp_path);
-            event.ok = true;
-            event.temp_path = temp_path;
+        const char* refusal = text.empty()        ? frame::kEmptyText
+                              : temp_path.empty() ? frame::kInvalidTempPath
+                                                  : nullptr;
+        if (refusal) {
+            frame::SavedEvent refused;
+            refused.request_id = command.request_id;
+            refused.error = refusal;
+            return refused;
         }
-        return event;
+        _engine->synthesize_to_file(text, temp_path);
+        return frame::saved_event(command.request_id, temp_path);
     }
 
     SpeechEngineFactory _factory;

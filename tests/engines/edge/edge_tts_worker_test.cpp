@@ -84,10 +84,10 @@ class EdgeWorkerTest : public ::testing::Test {
         start(std::move(options));
     }
 
-    frame::UiEvent next() {
-        const std::optional<frame::UiEvent> event = test::next_event(*events);
-        EXPECT_TRUE(event.has_value()) << "no event";
-        return event.value_or(frame::UiEvent{});
+    // The next event, which must be an `Event`.
+    template <typename Event>
+    Event next() {
+        return test::event_as<Event>(test::next_event(*events));
     }
 
     QString wav_path() const { return _output.filePath("out/nested/result.wav"); }
@@ -107,18 +107,16 @@ class EdgeWorkerTest : public ::testing::Test {
     }
 
     // A failure answered for the request, with nothing left behind.
-    void expect_clean_failure(const frame::UiEvent& event, const std::string& error_part) {
-        EXPECT_EQ(event.type, "error");
+    void expect_clean_failure(const frame::ErrorEvent& event, const std::string& error_part) {
         EXPECT_EQ(event.request_id, kRequestId);
         EXPECT_THAT(event.error.value_or(""), HasSubstr(error_part));
         EXPECT_THAT(mp3_files_left(), ::testing::IsEmpty());
         EXPECT_FALSE(QFile::exists(wav_path()));
     }
 
-    void expect_saved(const frame::UiEvent& event) {
-        EXPECT_EQ(event.type, "saved") << event.error.value_or("");
+    void expect_saved(const frame::SavedEvent& event) {
         EXPECT_EQ(event.request_id, kRequestId);
-        EXPECT_EQ(event.ok, true);
+        EXPECT_TRUE(event.ok);
         EXPECT_EQ(event.temp_path, wav_path().toStdString());
         EXPECT_THAT(mp3_files_left(), ::testing::IsEmpty());
     }
@@ -146,7 +144,7 @@ std::string ssml_text(const QString& message) {
 TEST_F(EdgeWorkerTest, SpeaksMonoTextIntoAWavAndSendsWhatTheServiceExpects) {
     start();
     synthesize("  Olá <mundo> & 'amigos'\x01!  ", " +10% ", "-5%");
-    expect_saved(next());
+    expect_saved(next<frame::SavedEvent>());
     const WavInfo wav = read_wav(wav_path());
     EXPECT_EQ(wav.format.channels, 1);
     EXPECT_EQ(wav.format.sample_rate, 24000);
@@ -206,7 +204,7 @@ TEST_F(EdgeWorkerTest, StereoAudioKeepsItsChannelsAndEmptyProsodyBecomesZero) {
     service.default_turn.frame_bytes = 700;
     start();
     synthesize("Bom dia", "", "  ");
-    expect_saved(next());
+    expect_saved(next<frame::SavedEvent>());
     const WavInfo wav = read_wav(wav_path());
     EXPECT_EQ(wav.format.channels, 2);
     EXPECT_EQ(wav.format.sample_rate, 24000);
@@ -222,7 +220,7 @@ TEST_F(EdgeWorkerTest, LongTextGoesInChunksWhoseAudioFollowsInOrder) {
         text += "Frase número " + std::to_string(text.size()) + " com <marcas> & \"aspas\".\n";
     start();
     synthesize(text);
-    expect_saved(next());
+    expect_saved(next<frame::SavedEvent>());
 
     const std::string escaped = edge::prepare_text(text);
     std::string spoken;
@@ -257,9 +255,7 @@ TEST_F(EdgeWorkerTest, VoiceListKeepsUsableRecordsInServiceOrder) {
     ])json";
     start();
     worker().submit("voices");
-    const frame::UiEvent event = next();
-    ASSERT_EQ(event.type, "edge_voices") << event.error.value_or("");
-    EXPECT_EQ(event.request_id, std::nullopt);
+    const auto event = next<frame::EdgeVoicesEvent>();
     const std::vector<EdgeVoiceInfo> expected = {
         {"pt-BR-FranciscaNeural", "Microsoft Francisca Online (Natural) - Portuguese (Brazil)",
          "Female", "pt-BR"},
@@ -267,7 +263,7 @@ TEST_F(EdgeWorkerTest, VoiceListKeepsUsableRecordsInServiceOrder) {
         {"de-DE-KatjaNeural", "7", "N/D", "de-DE"},
         {"pt-BR-AntonioNeural", "pt-BR-AntonioNeural", "Male", "pt-BR"},
     };
-    EXPECT_EQ(std::get<std::vector<EdgeVoiceInfo>>(event.voices.value()), expected);
+    EXPECT_EQ(event.voices, expected);
 
     ASSERT_EQ(service.voice_list_requests.size(), 1u);
     const test::RecordedRequest& request = service.voice_list_requests[0];
@@ -302,14 +298,13 @@ TEST_F(EdgeWorkerTest, VoiceListAnswersThatAreNotListsOfVoices) {
         service.voice_list_status = c.status;
         service.voice_list_body = c.body;
         worker().submit("voices");
-        const frame::UiEvent event = next();
-        EXPECT_EQ(event.request_id, std::nullopt);
+        SCOPED_TRACE(c.body.toStdString());
         if (std::string(c.error).empty()) {
-            ASSERT_EQ(event.type, "edge_voices") << c.body.toStdString();
-            EXPECT_TRUE(std::get<std::vector<EdgeVoiceInfo>>(event.voices.value()).empty());
+            EXPECT_TRUE(next<frame::EdgeVoicesEvent>().voices.empty());
         } else {
-            EXPECT_EQ(event.type, "error");
-            EXPECT_THAT(event.error.value_or(""), HasSubstr(c.error)) << c.body.toStdString();
+            const auto event = next<frame::ErrorEvent>();
+            EXPECT_EQ(event.request_id, std::nullopt);
+            EXPECT_THAT(event.error.value_or(""), HasSubstr(c.error));
         }
     }
 }
@@ -319,15 +314,13 @@ TEST_F(EdgeWorkerTest, VoiceListRefusedForClockSkewIsRetriedOnceWithTheServersTi
     service.voice_list_body = R"([{"ShortName": "pt-BR-FranciscaNeural", "Locale": "pt-BR"}])";
     start();
     worker().submit("voices");
-    const frame::UiEvent event = next();
-    EXPECT_EQ(event.type, "edge_voices") << event.error.value_or("");
+    const auto event = next<frame::EdgeVoicesEvent>();
     EXPECT_EQ(service.voice_list_requests.size(), 2u);
     EXPECT_NEAR(edge_clock_correction(), service.clock_offset, 2);
 
     service.refuse_all = true;
     worker().submit("voices");
-    const frame::UiEvent refused = next();
-    EXPECT_EQ(refused.type, "error");
+    const auto refused = next<frame::ErrorEvent>();
     EXPECT_THAT(refused.error.value_or(""), HasSubstr("HTTP 403"));
     EXPECT_EQ(service.voice_list_requests.size(), 4u);  // one retry, then the failure
 }
@@ -336,7 +329,7 @@ TEST_F(EdgeWorkerTest, HandshakeRefusedForClockSkewIsRetriedWithTheServersTime) 
     service.clock_offset = -(3 * 3600 + 41);
     start();
     synthesize("Olá");
-    expect_saved(next());
+    expect_saved(next<frame::SavedEvent>());
     EXPECT_NEAR(edge_clock_correction(), service.clock_offset, 2);
     ASSERT_EQ(service.sessions.size(), 1u);
     EXPECT_TRUE(service.token_is_current(service.sessions[0].handshake.query_value("Sec-MS-GEC")));
@@ -351,13 +344,13 @@ TEST_F(EdgeWorkerTest, AServerClockMoreThanADayOffIsNotLearned) {
         service.clock_offset = offset;
         start();
         worker().submit("voices");
-        const frame::UiEvent refused = next();
-        EXPECT_EQ(refused.type, "error") << offset;
+        const auto refused = next<frame::ErrorEvent>();
         EXPECT_THAT(refused.error.value_or(""), HasSubstr("HTTP 403")) << offset;
         EXPECT_EQ(service.voice_list_requests.size(), 1u) << offset;
 
         synthesize("Olá");
-        expect_clean_failure(next(), "Serviço Edge recusou o pedido (HTTP 403 Forbidden)");
+        expect_clean_failure(next<frame::ErrorEvent>(),
+                             "Serviço Edge recusou o pedido (HTTP 403 Forbidden)");
         EXPECT_EQ(service.handshakes.size(), 2u) << offset;  // the refusal, read again by hand
         EXPECT_EQ(edge_clock_correction(), 0) << offset;
         service.voice_list_requests.clear();
@@ -367,7 +360,7 @@ TEST_F(EdgeWorkerTest, AServerClockMoreThanADayOffIsNotLearned) {
     service.clock_offset = 24 * 3600 - 60;
     start();
     synthesize("Olá");
-    expect_saved(next());
+    expect_saved(next<frame::SavedEvent>());
     EXPECT_NEAR(edge_clock_correction(), service.clock_offset, 2);
 }
 
@@ -375,7 +368,7 @@ TEST_F(EdgeWorkerTest, AHandshakeRefusalThatDoesNotRepeatIsRetriedOnce) {
     service.refuse_handshakes = 1;
     start();
     synthesize("Olá");
-    expect_saved(next());
+    expect_saved(next<frame::SavedEvent>());
     EXPECT_EQ(edge_clock_correction(), 0);
     ASSERT_FALSE(service.sessions.empty());
     EXPECT_EQ(service.sessions.back().messages.size(), 2);
@@ -385,7 +378,8 @@ TEST_F(EdgeWorkerTest, HandshakeRefusedTwiceFails) {
     service.refuse_all = true;
     start();
     synthesize("Olá");
-    expect_clean_failure(next(), "Serviço Edge recusou o pedido (HTTP 403 Forbidden)");
+    expect_clean_failure(next<frame::ErrorEvent>(),
+                         "Serviço Edge recusou o pedido (HTTP 403 Forbidden)");
     EXPECT_TRUE(service.sessions.empty());
     EXPECT_EQ(service.handshakes.size(), 4u);  // each refusal read again by hand; one retry
 }
@@ -417,11 +411,11 @@ TEST_F(EdgeWorkerTest, BrokenTurnsFailAndLeaveNothingBehind) {
         script.frame_bytes = std::max<int>(script.frame_bytes, static_cast<int>(c.mp3.size()));
         service.turns.push_back(script);
         synthesize("Olá");
-        expect_clean_failure(next(), c.error);
+        expect_clean_failure(next<frame::ErrorEvent>(), c.error);
     }
     // The worker goes on after each failure.
     synthesize("Olá");
-    expect_saved(next());
+    expect_saved(next<frame::SavedEvent>());
 }
 
 TEST_F(EdgeWorkerTest, ASilentServiceTimesOut) {
@@ -431,7 +425,8 @@ TEST_F(EdgeWorkerTest, ASilentServiceTimesOut) {
     options.client.receive_timeout_ms = 300;
     start(std::move(options));
     synthesize("Olá");
-    expect_clean_failure(next(), "Tempo esgotado aguardando o áudio do serviço Edge");
+    expect_clean_failure(next<frame::ErrorEvent>(),
+                         "Tempo esgotado aguardando o áudio do serviço Edge");
 }
 
 TEST_F(EdgeWorkerTest, AServiceThatCannotBeReachedIsReported) {
@@ -445,10 +440,10 @@ TEST_F(EdgeWorkerTest, AServiceThatCannotBeReachedIsReported) {
     options.client.voice_list_base = "http://127.0.0.1:" + std::to_string(closed_port);
     start(std::move(options));
     synthesize("Olá");
-    expect_clean_failure(next(), "Serviço Edge inacessível: conexão recusada por 127.0.0.1");
+    expect_clean_failure(next<frame::ErrorEvent>(),
+                         "Serviço Edge inacessível: conexão recusada por 127.0.0.1");
     worker().submit("voices");
-    const frame::UiEvent event = next();
-    EXPECT_EQ(event.type, "error");
+    const auto event = next<frame::ErrorEvent>();
     EXPECT_THAT(event.error.value_or(""), HasSubstr("Serviço Edge inacessível"));
 }
 
@@ -492,25 +487,24 @@ TEST_F(EdgeWorkerTlsTest, SpeaksAndListsOverTlsWithATrustedCertificate) {
     secure->voice_list_body = R"([{"ShortName": "pt-BR-FranciscaNeural", "Locale": "pt-BR"}])";
     start_secure();
     synthesize("Olá");
-    expect_saved(next());
+    expect_saved(next<frame::SavedEvent>());
     EXPECT_NEAR(edge_clock_correction(), 900, 2);
     EXPECT_EQ(secure->handshakes.size(), 3u);
     EXPECT_EQ(secure->handshakes[0].header("Host"),
               "127.0.0.1:" + QByteArray::number(secure->port()));
 
     worker().submit("voices");
-    const frame::UiEvent voices = next();
-    ASSERT_EQ(voices.type, "edge_voices") << voices.error.value_or("");
-    EXPECT_EQ(std::get<std::vector<EdgeVoiceInfo>>(voices.voices.value()).size(), 1u);
+    const auto voices = next<frame::EdgeVoicesEvent>();
+    EXPECT_EQ(voices.voices.size(), 1u);
 }
 
 TEST_F(EdgeWorkerTlsTest, AnUntrustedCertificateIsReported) {
     start_secure();
     synthesize("Olá");
-    expect_clean_failure(next(), "Serviço Edge inacessível: falha de TLS com 127.0.0.1");
+    expect_clean_failure(next<frame::ErrorEvent>(),
+                         "Serviço Edge inacessível: falha de TLS com 127.0.0.1");
     worker().submit("voices");
-    const frame::UiEvent voices = next();
-    EXPECT_EQ(voices.type, "error");
+    const auto voices = next<frame::ErrorEvent>();
     EXPECT_THAT(voices.error.value_or(""), HasSubstr("Serviço Edge inacessível: falha de TLS"));
     EXPECT_TRUE(secure->sessions.empty());
 }
@@ -533,14 +527,12 @@ TEST_F(EdgeWorkerTest, RequestsWithoutTextVoiceOrPathAreRefusedInOrder) {
                                        {"text", c.text},
                                        {"voice_id", c.voice},
                                        {"temp_path", c.temp_path}});
-        const frame::UiEvent event = next();
-        EXPECT_EQ(event.type, "error");
+        const auto event = next<frame::ErrorEvent>();
         EXPECT_EQ(event.request_id, kRequestId);
         EXPECT_EQ(event.error, c.error);
     }
     worker().submit("speak", {{"request_id", kRequestId}});
-    const frame::UiEvent unknown = next();
-    EXPECT_EQ(unknown.type, "error");
+    const auto unknown = next<frame::ErrorEvent>();
     EXPECT_EQ(unknown.request_id, kRequestId);
     EXPECT_EQ(unknown.error, "Comando inválido: speak");
     EXPECT_TRUE(service.handshakes.empty());
@@ -551,8 +543,7 @@ TEST_F(EdgeWorkerTest, AnUnusableTemporaryFolderIsRefusedBeforeTheService) {
     start();
     qputenv("TMPDIR", QFile::encodeName(_output.filePath("no/such/folder")));
     synthesize("Olá");
-    const frame::UiEvent event = next();
-    EXPECT_EQ(event.type, "error");
+    const auto event = next<frame::ErrorEvent>();
     EXPECT_EQ(event.request_id, kRequestId);
     EXPECT_EQ(event.error,
               "Não foi possível criar o arquivo MP3 temporário: pasta temporária indisponível");
@@ -572,7 +563,7 @@ TEST_F(EdgeWorkerTest, MissingDecoderFailsAfterTheServiceAnswered) {
         options.mp3_decoder_failure = failure;
         start(std::move(options));
         synthesize("Olá");
-        const frame::UiEvent event = next();
+        const auto event = next<frame::ErrorEvent>();
         expect_clean_failure(event, error);
         EXPECT_EQ(event.error, error);
     }
@@ -587,12 +578,10 @@ TEST_F(EdgeWorkerTest, UnavailableClientAnswersOnlyVoicesAndSynthesize) {
     worker().submit("voices");
     worker().submit("speak", {{"request_id", kRequestId}});
     synthesize("Olá");
-    const frame::UiEvent voices = next();
-    EXPECT_EQ(voices.type, "error");
+    const auto voices = next<frame::ErrorEvent>();
     EXPECT_EQ(voices.request_id, std::nullopt);
     EXPECT_EQ(voices.error, "Mecanismo Edge indisponível: sem suporte a TLS");
-    const frame::UiEvent synthesis = next();
-    EXPECT_EQ(synthesis.type, "error");
+    const auto synthesis = next<frame::ErrorEvent>();
     EXPECT_EQ(synthesis.request_id, kRequestId);
     EXPECT_EQ(synthesis.error, voices.error);
 

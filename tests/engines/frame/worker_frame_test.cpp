@@ -11,11 +11,12 @@ namespace {
 
 using ::testing::ElementsAre;
 
-// Echoes "ping" as an event carrying the payload's "n"; "fail" throws with the payload's
-// "message"; "silent_fail" throws something that is not a std::exception.
+// Echoes "ping" as a "saved" event whose path is the payload's "n"; "fail" throws with the
+// payload's "message"; "silent_fail" throws something that is not a std::exception.
 class ScriptHandler : public CommandHandler {
   public:
-    explicit ScriptHandler(bool start_fails = false) : _start_fails(start_fails) {}
+    explicit ScriptHandler(bool start_fails = false, bool stop_fails = false)
+        : _start_fails(start_fails), _stop_fails(stop_fails) {}
 
     bool start(UiEventQueue&) override {
         if (_start_fails)
@@ -25,10 +26,7 @@ class ScriptHandler : public CommandHandler {
 
     void handle(const WorkerCommand& command, UiEventQueue& events) override {
         if (command.cmd == "ping") {
-            UiEvent event;
-            event.type = "pong";
-            event.error = payload_text(command.payload, "n");
-            events.put(event);
+            events.put(saved_event(std::nullopt, payload_text(command.payload, "n")));
         } else if (command.cmd == "fail") {
             throw std::runtime_error(payload_text(command.payload, "message"));
         } else if (command.cmd == "silent_fail") {
@@ -38,14 +36,21 @@ class ScriptHandler : public CommandHandler {
         }
     }
 
+    void stop() override {
+        if (_stop_fails)
+            throw std::runtime_error("laço não fechou");
+    }
+
   private:
     bool _start_fails;
+    bool _stop_fails;
 };
 
 class ScriptWorker : public Worker {
   public:
-    explicit ScriptWorker(std::shared_ptr<UiEventQueue> events, bool start_fails = false)
-        : Worker(std::move(events), std::make_unique<ScriptHandler>(start_fails)) {}
+    explicit ScriptWorker(std::shared_ptr<UiEventQueue> events, bool start_fails = false,
+                          bool stop_fails = false)
+        : Worker(std::move(events), std::make_unique<ScriptHandler>(start_fails, stop_fails)) {}
 };
 
 class WorkerFrameTest : public ::testing::Test {
@@ -58,8 +63,7 @@ class WorkerFrameTest : public ::testing::Test {
             auto event = test::next_event(*events, 5000);
             if (!event)
                 break;
-            seen.push_back(event->type + ":" + event->request_id.value_or("-") + ":" +
-                           event->error.value_or("-"));
+            seen.push_back(test::describe(*event));
         }
         return seen;
     }
@@ -72,7 +76,7 @@ TEST_F(WorkerFrameTest, HandlesCommandsInSubmissionOrder) {
     const auto seen = drain(50);
     ASSERT_EQ(seen.size(), 50u);
     for (int i = 0; i < 50; ++i)
-        EXPECT_EQ(seen[i], "pong:-:" + std::to_string(i));
+        EXPECT_EQ(seen[i], "saved id=- ok path=" + std::to_string(i));
 }
 
 TEST_F(WorkerFrameTest, QuitEndsTheThreadAndNothingBehindItRuns) {
@@ -81,7 +85,7 @@ TEST_F(WorkerFrameTest, QuitEndsTheThreadAndNothingBehindItRuns) {
     worker.submit("quit");
     worker.submit("ping", {{"n", 2LL}});
     worker.submit("fail", {{"request_id", std::string("r")}});
-    EXPECT_THAT(drain(1), ElementsAre("pong:-:1"));
+    EXPECT_THAT(drain(1), ElementsAre("saved id=- ok path=1"));
     test::spin_events(200);
     EXPECT_FALSE(events->try_pop().has_value());
 }
@@ -93,21 +97,21 @@ TEST_F(WorkerFrameTest, AFailureIsOneErrorEventAndTheNextCommandRuns) {
     worker.submit("fail", {{"message", std::string("sem id")}});
     worker.submit("silent_fail", {{"request_id", std::string("id-2")}});
     worker.submit("ping", {{"n", 7LL}});
-    EXPECT_THAT(drain(4),
-                ElementsAre("error:id-1:disco cheio", "error:-:sem id", "error:id-2:", "pong:-:7"));
+    EXPECT_THAT(drain(4), ElementsAre("error id=id-1 error=disco cheio", "error id=- error=sem id",
+                                      "error id=id-2 error=", "saved id=- ok path=7"));
 }
 
 TEST_F(WorkerFrameTest, UnknownCommandsAreNamedInTheError) {
     ScriptWorker worker(events);
     worker.submit("dance", {{"request_id", std::string("id-3")}});
-    EXPECT_THAT(drain(1), ElementsAre("error:-:Comando inválido: dance"));
-    EXPECT_EQ(unknown_command_event("x", std::string("id")).request_id, "id");
+    EXPECT_THAT(drain(1), ElementsAre("error id=- error=Comando inválido: dance"));
+    EXPECT_EQ(event_request_id(unknown_command_event("x", std::string("id"))), "id");
 }
 
 TEST_F(WorkerFrameTest, AFailedStartIsFatalAndNoCommandIsTaken) {
     ScriptWorker worker(events, /*start_fails=*/true);
     worker.submit("ping", {{"n", 1LL}});
-    EXPECT_THAT(drain(1), ElementsAre("fatal:-:motor ausente"));
+    EXPECT_THAT(drain(1), ElementsAre("fatal id=- error=motor ausente"));
     test::spin_events(200);
     EXPECT_FALSE(events->try_pop().has_value());
 }

@@ -92,13 +92,10 @@ class GoogleWorkerTest : public ::testing::Test {
     }
     void start_worker() { start_worker(server.base_url()); }
 
-    frame::UiEvent next() {
-        std::optional<frame::UiEvent> event = test::next_event(*events);
-        if (!event) {
-            ADD_FAILURE() << "no event";
-            return {};
-        }
-        return *event;
+    // The next event, which must be an `Event`.
+    template <typename Event>
+    Event next() {
+        return test::event_as<Event>(test::next_event(*events));
     }
 
     std::string path(const std::string& name) const {
@@ -119,8 +116,7 @@ class GoogleWorkerTest : public ::testing::Test {
     // The failure of one synthesis, with the text it reports.
     std::string synthesis_error(const frame::Payload& payload) {
         worker->submit("synthesize", payload);
-        const frame::UiEvent event = next();
-        EXPECT_EQ(event.type, "error");
+        const auto event = next<frame::ErrorEvent>();
         EXPECT_EQ(event.request_id, std::optional<std::string>("rid-1"));
         const std::string error = event.error.value_or("");
         EXPECT_THAT(error, Not(HasSubstr("AIza"))) << error;
@@ -159,10 +155,7 @@ TEST_F(GoogleWorkerTest, VoiceListRequestAndTheRulesForItsEntries) {
     start_worker();
     worker->submit("voices", {{"api_key", "  " + std::string(kKey) + "\t"}});
 
-    const frame::UiEvent event = next();
-    ASSERT_EQ(event.type, "google_voices");
-    ASSERT_TRUE(event.voices.has_value());
-    EXPECT_THAT(std::get<std::vector<GoogleVoiceInfo>>(*event.voices),
+    EXPECT_THAT(next<frame::GoogleVoicesEvent>().voices,
                 ElementsAre(GoogleVoiceInfo{"pt-BR-Standard-A", "FEMALE", {"pt-BR"}},
                             GoogleVoiceInfo{"en-US-X", "N/D", {"en-US", "en-GB"}},
                             GoogleVoiceInfo{" spaced ", "N/D", {"de-DE"}},
@@ -184,9 +177,7 @@ TEST_F(GoogleWorkerTest, VoiceListWithoutItsArrayIsEmpty) {
     start_worker();
     for (int i = 0; i < 4; ++i) {
         worker->submit("voices", {{"api_key", std::string(kKey)}});
-        const frame::UiEvent event = next();
-        ASSERT_EQ(event.type, "google_voices") << i;
-        EXPECT_TRUE(std::get<std::vector<GoogleVoiceInfo>>(*event.voices).empty()) << i;
+        EXPECT_TRUE(next<frame::GoogleVoicesEvent>().voices.empty()) << i;
     }
 }
 
@@ -204,10 +195,9 @@ TEST_F(GoogleWorkerTest, SynthesisSendsTheExactBodyAndWritesTheWavsSamples) {
     payload["language_code"] = std::string(" pt-BR ");
     worker->submit("synthesize", payload);
 
-    const frame::UiEvent event = next();
-    EXPECT_EQ(event.type, "google_preview");
+    const auto event = next<frame::GooglePreviewEvent>();
     EXPECT_EQ(event.request_id, std::optional<std::string>("rid-1"));
-    EXPECT_EQ(event.ok, std::optional<bool>(true));
+    EXPECT_TRUE(event.ok);
     EXPECT_EQ(event.temp_path, path("new/folders/out.wav"));
     const std::vector<RecordedRequest> requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -246,9 +236,8 @@ TEST_F(GoogleWorkerTest, NoiseInTheBase64IsSkippedAndTheAskedRateIsWritten) {
     payload["sample_rate"] = 8000LL;
     payload.erase("purpose");
     worker->submit("synthesize", payload);
-    const frame::UiEvent event = next();
-    EXPECT_EQ(event.type, "saved") << event.error.value_or("");
-    EXPECT_EQ(event.ok, std::optional<bool>(true));
+    const auto event = next<frame::SavedEvent>();
+    EXPECT_TRUE(event.ok);
     EXPECT_EQ(event.temp_path, path("8k.wav"));
     const WrittenWav written = read_wav(path("8k.wav"));
     EXPECT_EQ(written.format.sample_rate, 8000);
@@ -259,10 +248,10 @@ TEST_F(GoogleWorkerTest, NoiseInTheBase64IsSkippedAndTheAskedRateIsWritten) {
     // A missing or zero rate asks for 24000 Hz.
     payload["sample_rate"] = 0LL;
     worker->submit("synthesize", payload);
-    EXPECT_EQ(next().type, "saved");
+    next<frame::SavedEvent>();
     payload.erase("sample_rate");
     worker->submit("synthesize", payload);
-    EXPECT_EQ(next().type, "saved");
+    next<frame::SavedEvent>();
     const std::vector<RecordedRequest> requests = server.requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_THAT(requests[0].body.toStdString(), HasSubstr(R"("sampleRateHertz": 8000})"));
@@ -395,9 +384,8 @@ TEST_F(GoogleWorkerTest, AnAnswerPastItsBoundIsRefused) {
     EXPECT_EQ(synthesis_error(synthesis(path("never.wav"))),
               "Resposta inválida do Google TTS: mais de 64 MiB recebidos de 127.0.0.1");
     worker->submit("voices", {{"api_key", std::string(kKey)}});
-    const frame::UiEvent event = next();
-    EXPECT_EQ(event.type, "error");
-    EXPECT_EQ(event.error, "Resposta inválida do Google TTS: mais de 1 MiB recebidos de 127.0.0.1");
+    EXPECT_EQ(next<frame::ErrorEvent>().error,
+              "Resposta inválida do Google TTS: mais de 1 MiB recebidos de 127.0.0.1");
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("never.wav"))));
     EXPECT_EQ(server.requests().size(), 2u);  // a refused answer is not asked for again
 }
@@ -456,9 +444,11 @@ TEST_F(GoogleWorkerTest, ALongTextIsAskedForInPiecesJoinedIntoOneFile) {
         payload["text"] = text;
         payload["sample_rate"] = 16000LL;
         worker->submit("synthesize", payload);
-        const frame::UiEvent event = next();
-        ASSERT_EQ(event.type, purpose == "preview" ? "google_preview" : "saved")
-            << event.error.value_or("");
+        const auto event = test::next_event(*events);
+        ASSERT_TRUE(event);
+        ASSERT_EQ(test::describe(*event), (purpose == "preview" ? "google_preview id=rid-1 ok path="
+                                                                : "saved id=rid-1 ok path=") +
+                                              path(purpose + ".wav"));
         const WrittenWav written = read_wav(path(purpose + ".wav"));
         EXPECT_EQ(written.format.sample_rate, 16000);
         EXPECT_EQ(written.data, expected) << purpose;
@@ -493,8 +483,7 @@ TEST_F(GoogleWorkerTest, FailedVoiceListIsAnErrorWithoutRequestId) {
     server.enqueue(ScriptedReply::json(403, "Forbidden", R"({"error": {"code": 403}})"));
     start_worker();
     worker->submit("voices", {{"api_key", std::string(kKey)}});
-    const frame::UiEvent event = next();
-    EXPECT_EQ(event.type, "error");
+    const auto event = next<frame::ErrorEvent>();
     EXPECT_FALSE(event.request_id.has_value());
     EXPECT_EQ(event.error, R"(HTTP 403 Forbidden - {"error": {"code": 403}})");
 }
@@ -505,7 +494,7 @@ TEST_F(GoogleWorkerTest, ServerThatNeverAnswersTimesOut) {
     EXPECT_EQ(synthesis_error(synthesis(path("late.wav"))),
               "Tempo esgotado aguardando o Google TTS");
     worker->submit("voices", {{"api_key", std::string(kKey)}});
-    EXPECT_EQ(next().error, "Tempo esgotado aguardando o Google TTS");
+    EXPECT_EQ(next<frame::ErrorEvent>().error, "Tempo esgotado aguardando o Google TTS");
 }
 
 TEST_F(GoogleWorkerTest, UnreachableServiceIsANetworkFailure) {
@@ -513,9 +502,7 @@ TEST_F(GoogleWorkerTest, UnreachableServiceIsANetworkFailure) {
     EXPECT_EQ(synthesis_error(synthesis(path("x.wav"))),
               "Falha de rede: conexão recusada por 127.0.0.1");
     worker->submit("voices", {{"api_key", std::string(kKey)}});
-    const frame::UiEvent event = next();
-    EXPECT_EQ(event.type, "error");
-    EXPECT_EQ(event.error, "Falha de rede: conexão recusada por 127.0.0.1");
+    EXPECT_EQ(next<frame::ErrorEvent>().error, "Falha de rede: conexão recusada por 127.0.0.1");
 }
 
 TEST_F(GoogleWorkerTest, UntrustedCertificateIsANetworkFailure) {
@@ -543,11 +530,9 @@ TEST_F(GoogleWorkerTest, UnwritableDestinationReportsItsDescription) {
 TEST_F(GoogleWorkerTest, RequestsThatCannotBeMadeAreRefusedWithoutTraffic) {
     start_worker();
     worker->submit("voices", {{"api_key", std::string(" \t\xc2\xa0 ")}});
-    frame::UiEvent event = next();
-    EXPECT_EQ(event.type, "google_error");
-    EXPECT_EQ(event.error, kMissingKey);
+    EXPECT_EQ(next<frame::GoogleErrorEvent>().error, kMissingKey);
     worker->submit("voices");
-    EXPECT_EQ(next().type, "google_error");
+    next<frame::GoogleErrorEvent>();
 
     const struct {
         const char* field;
@@ -570,10 +555,9 @@ TEST_F(GoogleWorkerTest, RequestsThatCannotBeMadeAreRefusedWithoutTraffic) {
     EXPECT_EQ(synthesis_error(nothing), kMissingKey);
 
     worker->submit("speak", {{"request_id", std::string("rid-2")}});
-    event = next();
-    EXPECT_EQ(event.type, "error");
-    EXPECT_EQ(event.error, "Comando inválido: speak");
-    EXPECT_FALSE(event.request_id.has_value());
+    const auto unknown = next<frame::ErrorEvent>();
+    EXPECT_EQ(unknown.error, "Comando inválido: speak");
+    EXPECT_FALSE(unknown.request_id.has_value());
     EXPECT_EQ(server.connection_count(), 0);
 }
 

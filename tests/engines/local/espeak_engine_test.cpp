@@ -101,8 +101,7 @@ TEST_F(EspeakTest, WorkerListsThePortugueseVoicesAndSpeaksIntoAWavFile) {
 
     const auto voices_event = test::next_event(*events);
     ASSERT_TRUE(voices_event);
-    ASSERT_EQ(voices_event->type, "voices") << describe(*voices_event);
-    const auto& voices = std::get<std::vector<VoiceInfo>>(*voices_event->voices);
+    const auto voices = test::event_as<frame::LocalVoicesEvent>(voices_event).voices;
     EXPECT_GT(voices.size(), 50u);
     const VoiceInfo brazil{"roa/pt-BR", "Portuguese (Brazil)", "Masculina", {"pt-br", "pt"}};
     EXPECT_THAT(voices, Contains(brazil));
@@ -130,10 +129,9 @@ TEST_F(EspeakTest, WorkerListsThePortugueseVoicesAndSpeaksIntoAWavFile) {
     EXPECT_EQ(describe(*unknown_voice),
               "error id=r3 error=The specified espeak-ng voice does not exist");
     const auto unwritable = test::next_event(*events);
-    ASSERT_TRUE(unwritable);
-    EXPECT_EQ(unwritable->type, "error");
-    EXPECT_EQ(unwritable->request_id, "r4");
-    EXPECT_FALSE(unwritable->error.value_or("").empty());
+    const auto failure = test::event_as<frame::ErrorEvent>(unwritable);
+    EXPECT_EQ(failure.request_id, "r4");
+    EXPECT_FALSE(failure.error.value_or("").empty());
 }
 
 // Rate in words per minute and volume reach the audio: faster is shorter, quieter is

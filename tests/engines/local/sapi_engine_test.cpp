@@ -33,8 +33,7 @@ TEST(SapiEngine, WorkerStartsTheEngineAndListsItsVoices) {
     worker.submit("quit");
     const auto listed = test::next_event(*events);
     ASSERT_TRUE(listed);
-    ASSERT_EQ(listed->type, "voices") << test::describe(*listed);
-    const auto& voices = std::get<std::vector<VoiceInfo>>(*listed->voices);
+    const auto voices = test::event_as<frame::LocalVoicesEvent>(listed).voices;
     ASSERT_FALSE(voices.empty());
     for (const VoiceInfo& voice : voices) {
         EXPECT_FALSE(voice.id.empty());

@@ -39,10 +39,7 @@ class TTSWorkerTest : public ::testing::Test {
     }
 
     std::vector<VoiceInfo> next_voices() {
-        const auto event = test::next_event(*events, 5000);
-        if (!event || event->type != "voices" || !event->voices)
-            return {};
-        return std::get<std::vector<VoiceInfo>>(*event->voices);
+        return test::event_as<frame::LocalVoicesEvent>(test::next_event(*events, 5000)).voices;
     }
 };
 
