@@ -23,6 +23,7 @@
 #include "cli/svxlink_pack.h"
 #include "common/text.h"
 #include "engines/edge/edge_tts_worker.h"
+#include "engines/frame/commands.h"
 #include "engines/google/google_tts_worker.h"
 #include "engines/local/tts_worker.h"
 #include "session/save_targets.h"
@@ -201,10 +202,7 @@ BatchSummary CliRun::_run_pipeline(std::size_t count, const BatchPipeline::ItemA
 }
 
 void CliRun::_load_voices() {
-    frame::Payload payload;
-    if (_options.provider == Provider::Google)
-        payload["api_key"] = _choices.api_key;
-    _worker->submit("voices", payload);
+    frame::send(*_worker, build_voices_command(_options.provider, _choices.api_key));
     for (;;) {
         const frame::UiEvent event = _next_event();
         if (const auto provider = _session.take_voice_list(event)) {

@@ -50,6 +50,13 @@ frame::WorkerCommand build_command(const SynthesisChoices& choices, Purpose purp
     return frame::to_command(command);
 }
 
+frame::WorkerCommand build_voices_command(Provider provider, const std::string& api_key) {
+    frame::VoicesCommand command;
+    if (provider == Provider::Google)
+        command.api_key = api_key;
+    return frame::to_command(command);
+}
+
 const AudioProfile& _profile_by_key(const std::string& key) {
     for (const auto& profile : AUDIO_PROFILES) {
         if (profile.key == key)

@@ -37,6 +37,10 @@ frame::WorkerCommand build_command(const SynthesisChoices& choices, Purpose purp
                                    const std::string& request_id, const std::string& temp_path,
                                    int google_sample_rate = kGooglePreviewRate);
 
+// The "voices" command for the worker of `provider`: Google's carries `api_key` exactly as
+// typed (the worker trims it); the others take none.
+frame::WorkerCommand build_voices_command(Provider provider, const std::string& api_key = {});
+
 // The first row of AUDIO_PROFILES with this key; the first row when none has it.
 const AudioProfile& _profile_by_key(const std::string& key);
 

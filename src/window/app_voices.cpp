@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "common/text.h"
+#include "engines/frame/commands.h"
 #include "window/app.h"
 #include "window/bindings.h"
 
@@ -50,7 +51,7 @@ void App::_switch_provider(const std::string& provider) {
             status_var.set("Falha ao iniciar TTS");
         } else {
             status_var.set("Carregando vozes...");
-            worker->submit("voices");
+            frame::send(*worker, build_voices_command(Provider::Local));
         }
     }
     // Re-applies the current busy state, under which the local actions may now be locked
@@ -65,7 +66,7 @@ void App::_offer_voices(const std::vector<std::string>& labels) {
 
 void App::_reload_voices() {
     status_var.set("Carregando vozes...");
-    worker->submit("voices");
+    frame::send(*worker, build_voices_command(Provider::Local));
 }
 
 void App::_reload_google_voices() {
@@ -75,12 +76,12 @@ void App::_reload_google_voices() {
         return;
     }
     status_var.set("Carregando vozes online...");
-    google_worker->submit("voices", {{"api_key", google_key_var.get()}});
+    frame::send(*google_worker, build_voices_command(Provider::Google, google_key_var.get()));
 }
 
 void App::_reload_edge_voices() {
     status_var.set("Carregando vozes online grátis...");
-    edge_worker->submit("voices");
+    frame::send(*edge_worker, build_voices_command(Provider::Edge));
 }
 
 void App::_reload_online_voices() {

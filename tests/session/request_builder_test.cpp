@@ -88,6 +88,19 @@ TEST(RequestBuilderTest, EachProviderGetsItsOwnCommandAndPayload) {
     }
 }
 
+TEST(RequestBuilderTest, OnlyGoogleIsSentTheKeyWithTheVoiceList) {
+    for (const Provider provider : {Provider::Local, Provider::Google, Provider::Edge}) {
+        const frame::WorkerCommand made = build_voices_command(provider, "  chave ");
+        EXPECT_EQ(made.cmd, "voices");
+        const frame::Payload expected = provider == Provider::Google
+                                            ? frame::Payload{{"api_key", std::string("  chave ")}}
+                                            : frame::Payload{};
+        EXPECT_EQ(made.payload, expected) << provider_label(provider);
+    }
+    EXPECT_EQ(build_voices_command(Provider::Google).payload,
+              (frame::Payload{{"api_key", std::string()}}));
+}
+
 TEST(RequestBuilderTest, DestinationPathFollowsThePlatformRules) {
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
