@@ -58,10 +58,11 @@ void Worker::_run(std::shared_ptr<UiEventQueue> ui_events, std::shared_ptr<Comma
             ui_events->put(error_event(payload_request_id(command.payload), current_failure()));
         }
     }
+    // Whoever still reads the queue is told; the worker ends all the same.
     try {
         handler->stop();
     } catch (...) {
-        // Clean-up failures at the end of a worker are of no interest to anyone.
+        ui_events->put(error_event(std::nullopt, current_failure()));
     }
 }
 
