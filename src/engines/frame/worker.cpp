@@ -58,11 +58,11 @@ void Worker::_run(std::shared_ptr<UiEventQueue> ui_events, std::shared_ptr<Comma
             ui_events->put(error_event(payload_request_id(command.payload), current_failure()));
         }
     }
-    // Whoever still reads the queue is told; the worker ends all the same.
+    // "quit" answers nothing, and nobody is left to act on a clean-up that failed: the
+    // window is gone by now. Its failure is dropped on purpose.
     try {
         handler->stop();
     } catch (...) {
-        ui_events->put(error_event(std::nullopt, current_failure()));
     }
 }
 

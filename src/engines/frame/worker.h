@@ -30,8 +30,8 @@ class CommandHandler {
     // Handles one command other than "quit". An exception becomes one "error" event with
     // the payload's request id and the exception's description.
     virtual void handle(const WorkerCommand& command, UiEventQueue& events) = 0;
-    // Runs on the worker thread after "quit", before the thread ends. An exception here
-    // becomes one "error" event without request id.
+    // Runs on the worker thread after "quit", before the thread ends. An exception here is
+    // dropped: "quit" produces no event.
     virtual void stop() {}
 };
 
