@@ -25,6 +25,9 @@ class BandLimitedResampler {
     // Resamples the next `count` input samples. Throws WavError.
     void push(const float* samples, std::size_t count);
 
+    // How many output samples are written so far.
+    std::size_t produced() const { return _produced; }
+
     // Flushes the filter and returns the output: round(input_frames × target / source)
     // samples, starting where the input starts (the filter's delay is taken out).
     std::vector<float> finish();

@@ -263,12 +263,30 @@ void mix_to_float(const std::uint8_t* frames, std::size_t count, float* out) {
     }
 }
 
+// The largest absolute value of the samples. Found on their bits: with the sign bit
+// cleared, finite floats compare as their bits do as integers, and the compiler works on
+// many integers at once, where for floats it would take one comparison at a time.
+float peak_of(const float* samples, std::size_t count) {
+    std::int32_t peak_bits = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::int32_t bits = 0;
+        std::memcpy(&bits, samples + i, sizeof bits);
+        peak_bits = std::max(peak_bits, bits & 0x7FFFFFFF);
+    }
+    float peak = 0;
+    std::memcpy(&peak, &peak_bits, sizeof peak);
+    return peak;
+}
+
 // Samples in floating point, held whole. Their memory is left uninitialised when it is
 // made, since every sample is written before it is read: pages new to the process are
 // costly, and filling them with zeros first would touch each of them twice.
 struct FloatSignal {
     std::unique_ptr<float[]> data;
     std::size_t size = 0;
+    // Their largest absolute value, when it was found as they were made, block by block
+    // while each was still in the cache.
+    std::optional<float> peak;
 
     explicit FloatSignal(std::size_t count) : data(new float[count]), size(count) {
         advise_large_pages(data.get(), count * sizeof(float));
@@ -284,11 +302,14 @@ FloatSignal read_band_limited(WavReader& reader, int target_rate) {
     if (source_rate == target_rate) {
         FloatSignal out(static_cast<std::size_t>(reader.frame_count()));
         std::size_t done = 0;
+        float peak = 0;
         while (const std::size_t frames = reader.read_frames(block.data(), block_frames)) {
             mix_to_float<Width, Channels>(block.data(), frames, out.data.get() + done);
+            peak = std::max(peak, peak_of(out.data.get() + done, frames));
             done += frames;
         }
         out.size = done;
+        out.peak = peak;
         return out;
     }
     FloatSignal out(
@@ -305,10 +326,19 @@ FloatSignal read_band_limited(WavReader& reader, int target_rate) {
             return frames;
         },
         reader.frame_count() > kBlocksWorthAThread * block_frames);
+    float peak = 0;
+    std::size_t seen = 0;  // the output the peak has seen
+    const auto see_output = [&] {
+        peak = std::max(peak, peak_of(out.data.get() + seen, resampler.produced() - seen));
+        seen = resampler.produced();
+    };
     for (ReadAhead::Block next = mixed.next(); next.count > 0; next = mixed.next()) {
         resampler.push(next.samples, next.count);
+        see_output();
     }
     resampler.finish();
+    see_output();  // the silence that pads a short output leaves the peak as it is
+    out.peak = peak;
     return out;
 }
 
@@ -340,21 +370,6 @@ void normalise(MonoSamples& samples, int target_peak) {
     }
 }
 
-// The largest absolute value of the samples. Found on their bits: with the sign bit
-// cleared, finite floats compare as their bits do as integers, and the compiler works on
-// many integers at once, where for floats it would take one comparison at a time.
-float peak_of(const float* samples, std::size_t count) {
-    std::int32_t peak_bits = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        std::int32_t bits = 0;
-        std::memcpy(&bits, samples + i, sizeof bits);
-        peak_bits = std::max(peak_bits, bits & 0x7FFFFFFF);
-    }
-    float peak = 0;
-    std::memcpy(&peak, &peak_bits, sizeof peak);
-    return peak;
-}
-
 // Rounds to 16-bit little-endian samples (halves up, as the linear path does), scaled first
 // so that the peak lands on `target_peak` when one is given. They are written over the
 // front of the signal's own memory, whose floats are lost; returns their bytes.
@@ -362,7 +377,7 @@ std::uint8_t* to_pcm16_in_place(FloatSignal& signal, std::optional<int> target_p
     float* const floats = signal.data.get();
     double factor = 1;
     if (target_peak) {
-        const float peak = peak_of(floats, signal.size);
+        const float peak = signal.peak ? *signal.peak : peak_of(floats, signal.size);
         if (peak > 0) {
             factor = *target_peak / static_cast<double>(peak);
         }
@@ -454,6 +469,7 @@ StagedWav stage_converted_wav(std::string source_path, std::string dest_path, in
     }
     if (options.radio_filter) {
         apply_radio_filter(signal->data.get(), signal->size, target_rate);
+        signal->peak.reset();
     }
     const std::uint8_t* bytes = to_pcm16_in_place(
         *signal, options.normalize ? std::optional<int>(options.normalized_peak) : std::nullopt);
