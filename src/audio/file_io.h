@@ -29,8 +29,12 @@ std::FILE* create_exclusive(const std::string& path, bool private_file);
 // Opens `path` for writing from its start, creating it when missing: a scratch file that
 // this program alone uses, so it is never replaced by a rename nor flushed to disk. A new
 // one can be read by its owner alone; an existing one keeps its rights. A symbolic link is
-// not followed (POSIX). Returns nullptr and leaves errno set on failure.
+// not followed (POSIX). What it held beyond what is written is cut off by end_scratch().
+// Returns nullptr and leaves errno set on failure.
 std::FILE* open_scratch(const std::string& path);
+
+// Ends a file written from open_scratch() at what has been written.
+std::error_code end_scratch(std::FILE* file);
 
 // The access rights of the regular file at `path`, to be carried over to the file that
 // replaces it; nothing when there is none, or when the platform keeps no rights of its own

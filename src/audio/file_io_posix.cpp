@@ -46,19 +46,25 @@ std::FILE* create_exclusive(const std::string& path, bool private_file) {
 }
 
 std::FILE* open_scratch(const std::string& path) {
-    // An empty file is not truncated again: ext4 takes a file truncated to nothing for one
-    // being replaced, and writes it to disk as soon as it is closed, where a scratch file
-    // would otherwise be removed before any of it reached the disk.
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
-    struct stat info {};
-    if (fd >= 0 && (::fstat(fd, &info) != 0 || (info.st_size > 0 && ::ftruncate(fd, 0) != 0))) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return nullptr;
+    // Not truncated here: ext4 takes a file truncated to nothing for one being replaced and
+    // writes it to disk as soon as it is closed, where a scratch file, emptied or used again,
+    // is removed or written over long before any of it needs to reach the disk.
+    return stream_for(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR), path,
+        false);
+}
+
+std::error_code end_scratch(std::FILE* file) {
+    if (std::fflush(file) != 0) {
+        return last_error();
     }
-    return stream_for(fd, path, false);
+    const off_t written = ::ftello(file);
+    struct stat info {};
+    if (written < 0 || ::fstat(::fileno(file), &info) != 0 ||
+        (info.st_size > written && ::ftruncate(::fileno(file), written) != 0)) {
+        return last_error();
+    }
+    return {};
 }
 
 std::optional<unsigned> file_permissions(const std::string& path) {

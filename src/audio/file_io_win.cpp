@@ -101,6 +101,10 @@ std::FILE* open_scratch(const std::string& path) {
     return _wfopen(wide.c_str(), L"wb");
 }
 
+std::error_code end_scratch(std::FILE*) {
+    return {};  // open_scratch() emptied it
+}
+
 std::optional<unsigned> file_permissions(const std::string&) {
     return std::nullopt;
 }

@@ -183,6 +183,9 @@ void write_scratch(const std::string& path, const WavFormat& format, const std::
         throw WavError(write_failure(path, error_text(errno)));
     }
     std::error_code error = write_content(file.get(), header, data, size, pad);
+    if (!error) {
+        error = end_scratch(file.get());
+    }
     if (std::fclose(file.release()) != 0 && !error) {
         error = std::error_code(errno, std::generic_category());
     }
