@@ -40,6 +40,17 @@ BatchPipeline::BatchPipeline(frame::CommandSink& worker, PendingRequests& reques
       _requests_ahead(requests_ahead) {}
 
 BatchSummary BatchPipeline::run(std::size_t count, const ItemAt& item_at, const OnDone& on_done) {
+    // The temporary files are written over from one text to the next, and removed when the
+    // run ends, however it ends.
+    struct TempReuse {
+        PendingRequests& requests;
+        explicit TempReuse(PendingRequests& pending) : requests(pending) {
+            requests.reuse_temp_files(true);
+        }
+        ~TempReuse() { requests.reuse_temp_files(false); }
+        TempReuse(const TempReuse&) = delete;
+        TempReuse& operator=(const TempReuse&) = delete;
+    } temp_reuse(_requests);
     std::deque<Entry> ahead;
     std::size_t next = 0;
     std::size_t outstanding = 0;

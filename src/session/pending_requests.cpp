@@ -57,7 +57,13 @@ std::optional<std::string> PendingRequests::submit_preview(frame::CommandSink& s
 std::optional<std::string> PendingRequests::submit_save(frame::CommandSink& sink,
                                                         const SynthesisChoices& choices,
                                                         std::vector<SaveTarget> targets) {
-    const auto temp_path = create_temp_wav();
+    std::optional<std::string> temp_path;
+    if (_spare_temps.empty()) {
+        temp_path = create_temp_wav();
+    } else {
+        temp_path = std::move(_spare_temps.back());
+        _spare_temps.pop_back();
+    }
     if (!temp_path)
         return std::nullopt;
     int google_rate = 0;
@@ -183,7 +189,7 @@ Outcome PendingRequests::_answer(const frame::ErrorEvent& event) {
     return outcome;
 }
 
-Outcome PendingRequests::_finish_save(const PendingSave& save, const std::string& temp_path) const {
+Outcome PendingRequests::_finish_save(const PendingSave& save, const std::string& temp_path) {
     // The worker answers with the file it wrote, which is the one to convert and remove.
     Outcome outcome;
     outcome.matched = true;
@@ -207,8 +213,29 @@ Outcome PendingRequests::_finish_save(const PendingSave& save, const std::string
         outcome.failed = true;
         outcome.status = "Falha ao converter: ";
     }
-    remove_file_quietly(temp_path);
+    // Enough for the requests a batch keeps with its worker.
+    constexpr std::size_t kSpareTemps = 8;
+    if (_reuse_temps && temp_path == save.temp_path && _spare_temps.size() < kSpareTemps)
+        _spare_temps.push_back(temp_path);
+    else
+        remove_file_quietly(temp_path);
     return outcome;
+}
+
+PendingRequests::~PendingRequests() {
+    _drop_spare_temps();
+}
+
+void PendingRequests::reuse_temp_files(bool on) {
+    _reuse_temps = on;
+    if (!on)
+        _drop_spare_temps();
+}
+
+void PendingRequests::_drop_spare_temps() {
+    for (const auto& path : _spare_temps)
+        remove_file_quietly(path);
+    _spare_temps.clear();
 }
 
 void commit_staged(const std::vector<Outcome*>& outcomes) {
@@ -237,6 +264,7 @@ void commit_staged(const std::vector<Outcome*>& outcomes) {
 }
 
 void PendingRequests::discard_all() {
+    _drop_spare_temps();
     for (const auto& entry : _saves)
         remove_file_quietly(entry.second.temp_path);
     for (const auto& entry : _previews)

@@ -72,6 +72,7 @@ void commit_staged(const std::vector<Outcome*>& outcomes);
 class PendingRequests {
   public:
     PendingRequests() = default;
+    ~PendingRequests();
     PendingRequests(const PendingRequests&) = delete;
     PendingRequests& operator=(const PendingRequests&) = delete;
 
@@ -91,7 +92,14 @@ class PendingRequests {
     // files. Nothing for events of other types. Every answer releases a busy front end.
     std::optional<Outcome> complete(const frame::UiEvent& event);
 
-    // Forgets every outstanding request and removes its temporary file (closing down).
+    // While on, the temporary file of a save that has been finished is kept (a few at a
+    // time) and written over by the next save instead of a new one: in a batch, making and
+    // removing a file for every text costs the file system more than a short synthesis.
+    // Turning it off removes the kept files.
+    void reuse_temp_files(bool on);
+
+    // Forgets every outstanding request and removes its temporary file (closing down), and
+    // the kept ones.
     void discard_all();
     // The same for the requests sent to one provider (its worker has stopped).
     void discard(Provider provider);
@@ -106,10 +114,13 @@ class PendingRequests {
     Outcome _answer(const frame::GooglePreviewEvent& event);
     Outcome _answer(const frame::SavedEvent& event);
     Outcome _answer(const frame::ErrorEvent& event);
-    Outcome _finish_save(const PendingSave& save, const std::string& temp_path) const;
+    Outcome _finish_save(const PendingSave& save, const std::string& temp_path);
+    void _drop_spare_temps();
 
     std::map<std::string, PendingSave> _saves;
     std::map<std::string, PendingPreview> _previews;
+    bool _reuse_temps = false;
+    std::vector<std::string> _spare_temps;
 };
 
 // A new, empty, uniquely named ".wav" file in the system's temporary folder, closed and

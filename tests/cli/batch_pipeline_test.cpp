@@ -216,6 +216,14 @@ TEST_F(BatchPipelineTest, KeepsAFewRequestsWithTheWorker) {
     EXPECT_EQ(max_outstanding, 3u);
     EXPECT_EQ(done.size(), 7u);
 
+    // The worker writes over the temporary files of finished texts, never more of them than
+    // it holds requests; none is left once the run is over.
+    std::set<std::string> temps;
+    for (const auto& command : worker.commands)
+        temps.insert(frame::payload_text(command.payload, "temp_path"));
+    EXPECT_EQ(temps.size(), 3u);
+    EXPECT_THAT(QDir(tmp.path()).entryList(QDir::Files), IsEmpty());
+
     worker.commands.clear();
     answered = 0;
     max_outstanding = 0;

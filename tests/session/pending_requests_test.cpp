@@ -202,6 +202,34 @@ TEST_F(PendingRequestsTest, DiscardingRemovesRecordsAndTheirTemporaryFiles) {
     EXPECT_THAT(temp_files(), IsEmpty());
 }
 
+// While reuse is on, a finished save's file is written over by the next save; a refused
+// one's is removed, and turning reuse off removes the kept one.
+TEST_F(PendingRequestsTest, ReusedTemporaryFilesAreKeptOnlyWhileAsked) {
+    FakeWorker local;
+    requests.reuse_temp_files(true);
+    const auto first = requests.submit_save(local, choices, {{out_path("a.wav"), 8000, {}}});
+    const std::string temp = temp_of(local);
+    write_source(temp, 22050, 100);
+    ASSERT_FALSE(requests.complete(saved(*first, temp))->failed);
+    EXPECT_TRUE(exists(temp));
+
+    const auto second = requests.submit_save(local, choices, {{out_path("b.wav"), 8000, {}}});
+    EXPECT_EQ(temp_of(local), temp);
+    frame::SavedEvent refusal;
+    refusal.request_id = *second;
+    refusal.error = "recusado";
+    requests.complete(refusal);
+    EXPECT_THAT(temp_files(), IsEmpty());
+
+    const auto third = requests.submit_save(local, choices, {{out_path("c.wav"), 8000, {}}});
+    write_source(temp_of(local), 22050, 100);
+    requests.complete(saved(*third, temp_of(local)));
+    EXPECT_EQ(temp_files().size(), 1u);
+    requests.reuse_temp_files(false);
+    EXPECT_THAT(temp_files(), IsEmpty());
+    EXPECT_TRUE(exists(out_path("a.wav")) && exists(out_path("c.wav")));
+}
+
 TEST_F(PendingRequestsTest, ACommandThatCannotBeSentLeavesNoRecordOrFile) {
     FakeWorker broken;
     broken.fail_submit = true;
