@@ -179,7 +179,9 @@ void CliRun::_pause(std::chrono::milliseconds delay) {
 BatchSummary CliRun::_run_pipeline(std::size_t count, const BatchPipeline::ItemAt& item_at,
                                    BatchReport& report) {
     BatchPipeline pipeline(
-        *_worker, _session.requests, [this] { return _next_event(); }, _choices);
+        *_worker, _session.requests, [this] { return _next_event(); }, _choices,
+        _options.provider == Provider::Local ? BatchPipeline::kLocalRequestsAhead
+                                             : BatchPipeline::kDefaultRequestsAhead);
     BatchRetries retries;
     const std::chrono::milliseconds first = retry_delay_from_environment();
     retries.delays = {first, 2 * first, 4 * first};
