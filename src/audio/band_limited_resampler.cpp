@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <string>
-#include <utility>
 
 #include "audio/wav_io.h"
 
@@ -29,12 +28,9 @@ std::uint64_t resampled_length(std::uint64_t input_frames, int source_rate, int 
 }
 
 BandLimitedResampler::BandLimitedResampler(int source_rate, int target_rate,
-                                           std::uint64_t input_frames)
-    : BandLimitedResampler(source_rate, target_rate, input_frames, nullptr) {}
-
-BandLimitedResampler::BandLimitedResampler(int source_rate, int target_rate,
                                            std::uint64_t input_frames, float* out)
     : _soxr(std::make_unique<Soxr>()),
+      _out(out),
       _out_size(
           static_cast<std::size_t>(resampled_length(input_frames, source_rate, target_rate))) {
     // Asked for by name: the one-shot call of libsoxr would default to its low quality.
@@ -47,12 +43,6 @@ BandLimitedResampler::BandLimitedResampler(int source_rate, int target_rate,
     if (error != nullptr) {
         fail(error);
     }
-    if (out == nullptr) {
-        _own.resize(_out_size);
-        out = _own.data();
-    }
-    // Written in place as it comes.
-    _out = out;
 }
 
 BandLimitedResampler::~BandLimitedResampler() = default;
@@ -89,13 +79,12 @@ void BandLimitedResampler::push(const float* samples, std::size_t count) {
     }
 }
 
-std::vector<float> BandLimitedResampler::finish() {
+void BandLimitedResampler::finish() {
     // No input: libsoxr then puts out what its filter still holds.
     _process(nullptr, 0);
     // A shorter output than the count is padded with silence.
     std::fill(_out + _produced, _out + _out_size, 0.0f);
     _produced = _out_size;
-    return std::move(_own);
 }
 
 }  // namespace vozelim

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace vozelim {
 
@@ -12,11 +11,9 @@ namespace vozelim {
 // input never has to be held whole.
 class BandLimitedResampler {
   public:
-    // For `input_frames` frames at `source_rate`. Throws WavError when libsoxr refuses.
-    BandLimitedResampler(int source_rate, int target_rate, std::uint64_t input_frames);
-    // The same, with the output written into `out`, which has room for
+    // For `input_frames` frames at `source_rate`, written into `out`, which has room for
     // resampled_length(input_frames, source_rate, target_rate) samples and need not be
-    // initialised: finish() fills it and returns an empty vector.
+    // initialised: finish() fills it. Throws WavError when libsoxr refuses.
     BandLimitedResampler(int source_rate, int target_rate, std::uint64_t input_frames, float* out);
     ~BandLimitedResampler();
     BandLimitedResampler(const BandLimitedResampler&) = delete;
@@ -28,17 +25,16 @@ class BandLimitedResampler {
     // How many output samples are written so far.
     std::size_t produced() const { return _produced; }
 
-    // Flushes the filter and returns the output: round(input_frames × target / source)
+    // Flushes the filter, which completes the output: round(input_frames × target / source)
     // samples, starting where the input starts (the filter's delay is taken out).
-    std::vector<float> finish();
+    void finish();
 
   private:
     struct Soxr;
     void _process(const float* samples, std::size_t count);
 
     std::unique_ptr<Soxr> _soxr;
-    std::vector<float> _own;  // the output, unless the caller gave its own memory
-    float* _out = nullptr;
+    float* _out;
     std::size_t _out_size = 0;
     std::size_t _produced = 0;
 };
