@@ -210,9 +210,8 @@ void with_frame_layout(const WavFormat& format, F&& f) {
     }
 }
 
-// Opens the source and refuses what the conversion cannot take.
-WavReader open_source(const std::string& source_path) {
-    WavReader reader(source_path);
+// Refuses a source that the conversion cannot take.
+WavReader checked_source(WavReader reader) {
     const WavFormat& format = reader.format();
     if (format.channels > 2) {
         throw WavError("Não suportado: WAV com " + std::to_string(format.channels) + " canais");
@@ -234,8 +233,7 @@ void check_length(std::uint64_t samples) {
 
 // Reads, widens, mixes and resamples the whole source by linear interpolation. The source
 // is closed again before anything is written.
-MonoSamples read_linear(const std::string& source_path, int target_rate) {
-    WavReader reader = open_source(source_path);
+MonoSamples read_linear(WavReader reader, int target_rate) {
     const WavFormat& format = reader.format();
     const std::uint64_t frames = reader.frame_count();
     const std::uint64_t out_count =
@@ -345,8 +343,7 @@ FloatSignal read_band_limited(WavReader& reader, int target_rate) {
 // Reads, widens and mixes the whole source and resamples it band-limited, in floating point
 // so that nothing is rounded or clipped before normalisation. Equal rates are not
 // resampled at all.
-FloatSignal read_band_limited(const std::string& source_path, int target_rate) {
-    WavReader reader = open_source(source_path);
+FloatSignal read_band_limited(WavReader reader, int target_rate) {
     check_length(resampled_length(reader.frame_count(), reader.format().sample_rate, target_rate));
     std::optional<FloatSignal> out;
     with_frame_layout(reader.format(), [&](auto width, auto channels) {
@@ -415,6 +412,45 @@ StagedWav stage_pcm16(const std::string& dest_path, int sample_rate, const std::
     return stage_wav_pcm16(dest_path, 1, sample_rate, std::move(samples));
 }
 
+// Converts the source that `open` opens (a WavReader) as `options` say. It is opened once
+// the choices are known to be sound, and closed before the result is written.
+template <typename OpenSource>
+StagedWav stage_converted(const OpenSource& open, const std::string& dest_path, int target_rate,
+                          const ConversionOptions& options) {
+    if (target_rate <= 0 || target_rate > kMaxTargetRate) {
+        throw WavError("Taxa de amostragem inválida: " + std::to_string(target_rate));
+    }
+    if (options.normalized_peak < 1 || options.normalized_peak > 32767) {
+        throw WavError("Pico de normalização inválido: " + std::to_string(options.normalized_peak));
+    }
+    if (options.method == ResampleMethod::Linear && !options.radio_filter) {
+        // Whole-number arithmetic from end to end.
+        MonoSamples mono = read_linear(checked_source(open()), target_rate);
+        if (options.normalize) {
+            normalise(mono, options.normalized_peak);
+        }
+        apply_clip_edits(mono.data, target_rate, options.edits);
+        create_parent_folders(dest_path);
+        return stage_wav_pcm16(dest_path, 1, target_rate, std::move(mono.data));
+    }
+    std::optional<FloatSignal> signal;
+    if (options.method == ResampleMethod::HighQuality) {
+        signal.emplace(read_band_limited(checked_source(open()), target_rate));
+    } else {
+        const std::vector<std::int16_t> linear =
+            read_linear(checked_source(open()), target_rate).data;
+        signal.emplace(linear.size());
+        std::copy(linear.begin(), linear.end(), signal->data.get());
+    }
+    if (options.radio_filter) {
+        apply_radio_filter(signal->data.get(), signal->size, target_rate);
+        signal->peak.reset();
+    }
+    const std::uint8_t* bytes = to_pcm16_in_place(
+        *signal, options.normalize ? std::optional<int>(options.normalized_peak) : std::nullopt);
+    return stage_pcm16(dest_path, target_rate, bytes, signal->size, options.edits);
+}
+
 }  // namespace
 
 int peak_for_level(double dbfs) {
@@ -443,37 +479,14 @@ void convert_wav_pcm16_mono(std::string source_path, std::string dest_path, int 
 
 StagedWav stage_converted_wav(std::string source_path, std::string dest_path, int target_rate,
                               const ConversionOptions& options) {
-    if (target_rate <= 0 || target_rate > kMaxTargetRate) {
-        throw WavError("Taxa de amostragem inválida: " + std::to_string(target_rate));
-    }
-    if (options.normalized_peak < 1 || options.normalized_peak > 32767) {
-        throw WavError("Pico de normalização inválido: " + std::to_string(options.normalized_peak));
-    }
-    if (options.method == ResampleMethod::Linear && !options.radio_filter) {
-        // Whole-number arithmetic from end to end.
-        MonoSamples mono = read_linear(source_path, target_rate);
-        if (options.normalize) {
-            normalise(mono, options.normalized_peak);
-        }
-        apply_clip_edits(mono.data, target_rate, options.edits);
-        create_parent_folders(dest_path);
-        return stage_wav_pcm16(dest_path, 1, target_rate, std::move(mono.data));
-    }
-    std::optional<FloatSignal> signal;
-    if (options.method == ResampleMethod::HighQuality) {
-        signal.emplace(read_band_limited(source_path, target_rate));
-    } else {
-        const std::vector<std::int16_t> linear = read_linear(source_path, target_rate).data;
-        signal.emplace(linear.size());
-        std::copy(linear.begin(), linear.end(), signal->data.get());
-    }
-    if (options.radio_filter) {
-        apply_radio_filter(signal->data.get(), signal->size, target_rate);
-        signal->peak.reset();
-    }
-    const std::uint8_t* bytes = to_pcm16_in_place(
-        *signal, options.normalize ? std::optional<int>(options.normalized_peak) : std::nullopt);
-    return stage_pcm16(dest_path, target_rate, bytes, signal->size, options.edits);
+    return stage_converted([&] { return WavReader(source_path); }, dest_path, target_rate, options);
+}
+
+StagedWav stage_converted_samples(const std::vector<std::int16_t>& samples, int sample_rate,
+                                  std::string dest_path, int target_rate,
+                                  const ConversionOptions& options) {
+    return stage_converted([&] { return WavReader(samples.data(), samples.size(), sample_rate); },
+                           dest_path, target_rate, options);
 }
 
 }  // namespace vozelim

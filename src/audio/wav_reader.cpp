@@ -7,6 +7,7 @@
 
 #include "audio/file_io.h"
 #include "audio/wav_header.h"
+#include "common/little_endian.h"
 
 namespace vozelim {
 namespace {
@@ -63,11 +64,26 @@ WavReader::WavReader(const std::string& path) : _path(path), _file(open_for_read
     _frames_left = _frame_count;
 }
 
+WavReader::WavReader(const std::int16_t* samples, std::size_t count, int sample_rate)
+    : _samples(samples),
+      _format{1, 2, sample_rate},
+      _frame_size(2),
+      _frame_count(count),
+      _frames_left(count) {}
+
 std::size_t WavReader::read_frames(std::uint8_t* out, std::size_t max_frames) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(max_frames, _frames_left));
     if (want == 0) {
         return 0;
+    }
+    if (_samples != nullptr) {
+        const std::int16_t* samples = _samples + (_frame_count - _frames_left);
+        for (std::size_t i = 0; i < want; ++i) {
+            store_le16(out + 2 * i, static_cast<std::uint16_t>(samples[i]));
+        }
+        _frames_left -= want;
+        return want;
     }
     const std::size_t got = std::fread(out, _frame_size, want, _file.get());
     if (got < want) {

@@ -17,6 +17,9 @@ class WavReader {
   public:
     // Opens `path` and reads its header. Throws WavError.
     explicit WavReader(const std::string& path);
+    // Reads 16-bit mono samples held in memory in the machine's own byte order (as a speech
+    // engine hands them over) as the frames of such a file. They must outlive the reader.
+    WavReader(const std::int16_t* samples, std::size_t count, int sample_rate);
 
     const WavFormat& format() const { return _format; }
     std::size_t frame_size() const { return _frame_size; }
@@ -30,6 +33,7 @@ class WavReader {
   private:
     std::string _path;
     FilePtr _file;
+    const std::int16_t* _samples = nullptr;  // read from memory instead of `_file`
     WavFormat _format;
     std::size_t _frame_size = 0;
     std::uint64_t _frame_count = 0;

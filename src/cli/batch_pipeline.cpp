@@ -40,17 +40,17 @@ BatchPipeline::BatchPipeline(frame::CommandSink& worker, PendingRequests& reques
       _requests_ahead(requests_ahead) {}
 
 BatchSummary BatchPipeline::run(std::size_t count, const ItemAt& item_at, const OnDone& on_done) {
-    // The temporary files are written over from one text to the next, and removed when the
-    // run ends, however it ends.
-    struct TempReuse {
+    // The temporary files are written over from one text to the next (or not written at all),
+    // and removed when the run ends, however it ends.
+    struct BatchMode {
         PendingRequests& requests;
-        explicit TempReuse(PendingRequests& pending) : requests(pending) {
-            requests.reuse_temp_files(true);
+        explicit BatchMode(PendingRequests& pending) : requests(pending) {
+            requests.set_batch_mode(true);
         }
-        ~TempReuse() { requests.reuse_temp_files(false); }
-        TempReuse(const TempReuse&) = delete;
-        TempReuse& operator=(const TempReuse&) = delete;
-    } temp_reuse(_requests);
+        ~BatchMode() { requests.set_batch_mode(false); }
+        BatchMode(const BatchMode&) = delete;
+        BatchMode& operator=(const BatchMode&) = delete;
+    } batch_mode(_requests);
     std::deque<Entry> ahead;
     std::size_t next = 0;
     std::size_t outstanding = 0;

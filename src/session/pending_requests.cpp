@@ -71,7 +71,8 @@ std::optional<std::string> PendingRequests::submit_save(frame::CommandSink& sink
         google_rate = std::max(google_rate, target.target_rate);
     const std::string request_id = new_request_id();
     _saves[request_id] = PendingSave{std::move(targets), *temp_path, choices.provider};
-    _send(sink, build_command(choices, Purpose::Save, request_id, *temp_path, google_rate));
+    _send(sink,
+          build_command(choices, Purpose::Save, request_id, *temp_path, google_rate, _batch_mode));
     return request_id;
 }
 
@@ -170,7 +171,7 @@ Outcome PendingRequests::_answer(const frame::SavedEvent& event) {
         outcome.status = event.error.value_or("Falha ao gerar WAV");
         return outcome;
     }
-    return _finish_save(*save, event.temp_path);
+    return _finish_save(*save, event);
 }
 
 Outcome PendingRequests::_answer(const frame::ErrorEvent& event) {
@@ -189,19 +190,25 @@ Outcome PendingRequests::_answer(const frame::ErrorEvent& event) {
     return outcome;
 }
 
-Outcome PendingRequests::_finish_save(const PendingSave& save, const std::string& temp_path) {
-    // The worker answers with the file it wrote, which is the one to convert and remove.
+Outcome PendingRequests::_finish_save(const PendingSave& save, const frame::SavedEvent& event) {
+    // The worker answers with the speech itself or with the file it wrote, which is the one
+    // to convert and remove.
+    const std::string& temp_path = event.temp_path;
+    const auto stage = [&](const SaveTarget& target) {
+        if (event.audio)
+            return stage_converted_samples(event.audio->samples, event.audio->sample_rate,
+                                           target.dest_path, target.target_rate, target.options);
+        return stage_converted_wav(temp_path, target.dest_path, target.target_rate, target.options);
+    };
     Outcome outcome;
     outcome.matched = true;
     std::string done;
     try {
         for (const auto& target : save.targets) {
             if (target.options.staged)
-                outcome.staged.push_back(stage_converted_wav(temp_path, target.dest_path,
-                                                             target.target_rate, target.options));
+                outcome.staged.push_back(stage(target));
             else
-                convert_wav_pcm16_mono(temp_path, target.dest_path, target.target_rate,
-                                       target.options);
+                commit_wav(stage(target));
             outcome.written.push_back(target.dest_path);
             done += (done.empty() ? "" : ", ") + target.dest_path;
         }
@@ -214,8 +221,8 @@ Outcome PendingRequests::_finish_save(const PendingSave& save, const std::string
         outcome.status = "Falha ao converter: ";
     }
     // Enough for the requests a batch keeps with its worker.
-    constexpr std::size_t kSpareTemps = 8;
-    if (_reuse_temps && temp_path == save.temp_path && _spare_temps.size() < kSpareTemps)
+    constexpr std::size_t kSpareTemps = 32;
+    if (_batch_mode && temp_path == save.temp_path && _spare_temps.size() < kSpareTemps)
         _spare_temps.push_back(temp_path);
     else
         remove_file_quietly(temp_path);
@@ -226,8 +233,8 @@ PendingRequests::~PendingRequests() {
     _drop_spare_temps();
 }
 
-void PendingRequests::reuse_temp_files(bool on) {
-    _reuse_temps = on;
+void PendingRequests::set_batch_mode(bool on) {
+    _batch_mode = on;
     if (!on)
         _drop_spare_temps();
 }

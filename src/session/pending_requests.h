@@ -92,11 +92,12 @@ class PendingRequests {
     // files. Nothing for events of other types. Every answer releases a busy front end.
     std::optional<Outcome> complete(const frame::UiEvent& event);
 
-    // While on, the temporary file of a save that has been finished is kept (a few at a
-    // time) and written over by the next save instead of a new one: in a batch, making and
-    // removing a file for every text costs the file system more than a short synthesis.
-    // Turning it off removes the kept files.
-    void reuse_temp_files(bool on);
+    // While on (a batch), the temporary file of a save that has been finished is kept (a few
+    // at a time) and written over by the next save instead of a new one, and the local
+    // engine is asked to hand its speech over in memory, where it can, instead of writing it
+    // there at all: making, writing and removing a file for every text costs the file system
+    // more than a short synthesis. Turning it off removes the kept files.
+    void set_batch_mode(bool on);
 
     // Forgets every outstanding request and removes its temporary file (closing down), and
     // the kept ones.
@@ -114,12 +115,12 @@ class PendingRequests {
     Outcome _answer(const frame::GooglePreviewEvent& event);
     Outcome _answer(const frame::SavedEvent& event);
     Outcome _answer(const frame::ErrorEvent& event);
-    Outcome _finish_save(const PendingSave& save, const std::string& temp_path);
+    Outcome _finish_save(const PendingSave& save, const frame::SavedEvent& event);
     void _drop_spare_temps();
 
     std::map<std::string, PendingSave> _saves;
     std::map<std::string, PendingPreview> _previews;
-    bool _reuse_temps = false;
+    bool _batch_mode = false;
     std::vector<std::string> _spare_temps;
 };
 

@@ -12,7 +12,7 @@ namespace vozelim {
 
 frame::WorkerCommand build_command(const SynthesisChoices& choices, Purpose purpose,
                                    const std::string& request_id, const std::string& temp_path,
-                                   int google_sample_rate) {
+                                   int google_sample_rate, bool audio_in_memory) {
     switch (choices.provider) {
         case Provider::Google: {
             frame::GoogleSynthesizeCommand command;
@@ -47,6 +47,7 @@ frame::WorkerCommand build_command(const SynthesisChoices& choices, Purpose purp
     command.voice_id = choices.voice_id;
     command.rate = choices.rate;
     command.volume = choices.volume;
+    command.audio_in_memory = audio_in_memory;
     return frame::to_command(command);
 }
 

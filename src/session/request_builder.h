@@ -32,10 +32,12 @@ inline constexpr int kGooglePreviewRate = 24000;
 
 // The command for the worker of `choices.provider`: Google "synthesize" (with `purpose`
 // and `sample_rate`), Edge "synthesize" (prosody as signed percentages) or the local
-// "save". `google_sample_rate` is used by Google saves only.
+// "save". `google_sample_rate` is used by Google saves only; `audio_in_memory` asks the
+// local engine to hand its speech over in memory where it can (the local "save" only).
 frame::WorkerCommand build_command(const SynthesisChoices& choices, Purpose purpose,
                                    const std::string& request_id, const std::string& temp_path,
-                                   int google_sample_rate = kGooglePreviewRate);
+                                   int google_sample_rate = kGooglePreviewRate,
+                                   bool audio_in_memory = false);
 
 // The "voices" command for the worker of `provider`: Google's carries `api_key` exactly as
 // typed (the worker trims it); the others take none.

@@ -202,11 +202,11 @@ TEST_F(PendingRequestsTest, DiscardingRemovesRecordsAndTheirTemporaryFiles) {
     EXPECT_THAT(temp_files(), IsEmpty());
 }
 
-// While reuse is on, a finished save's file is written over by the next save; a refused
-// one's is removed, and turning reuse off removes the kept one.
+// In batch mode, a finished save's file is written over by the next save; a refused one's
+// is removed, and leaving batch mode removes the kept one.
 TEST_F(PendingRequestsTest, ReusedTemporaryFilesAreKeptOnlyWhileAsked) {
     FakeWorker local;
-    requests.reuse_temp_files(true);
+    requests.set_batch_mode(true);
     const auto first = requests.submit_save(local, choices, {{out_path("a.wav"), 8000, {}}});
     const std::string temp = temp_of(local);
     write_source(temp, 22050, 100);
@@ -225,7 +225,7 @@ TEST_F(PendingRequestsTest, ReusedTemporaryFilesAreKeptOnlyWhileAsked) {
     write_source(temp_of(local), 22050, 100);
     requests.complete(saved(*third, temp_of(local)));
     EXPECT_EQ(temp_files().size(), 1u);
-    requests.reuse_temp_files(false);
+    requests.set_batch_mode(false);
     EXPECT_THAT(temp_files(), IsEmpty());
     EXPECT_TRUE(exists(out_path("a.wav")) && exists(out_path("c.wav")));
 }

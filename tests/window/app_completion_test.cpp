@@ -48,7 +48,12 @@ std::vector<std::uint8_t> mono16_header(std::uint32_t rate) {
 
 frame::UiEvent saved(const std::string& id, bool ok, std::string temp,
                      std::optional<std::string> error = std::nullopt) {
-    return frame::SavedEvent{id, ok, std::move(temp), std::move(error)};
+    frame::SavedEvent event;
+    event.request_id = id;
+    event.ok = ok;
+    event.temp_path = std::move(temp);
+    event.error = std::move(error);
+    return event;
 }
 
 frame::UiEvent error_for(std::optional<std::string> id, std::optional<std::string> text) {

@@ -32,6 +32,9 @@ struct LocalSaveCommand {
     std::string voice_id;
     std::optional<long long> rate;  // words per minute
     std::optional<double> volume;   // 0.0 to 1.0
+    // The speech is wanted in the answer (SavedEvent::audio) rather than in `temp_path`, where
+    // the engine can hand it over so.
+    bool audio_in_memory = false;
 
     template <typename Self, typename Visit>
     static void fields(Self& self, Visit&& visit) {
@@ -41,6 +44,7 @@ struct LocalSaveCommand {
         visit("voice_id", self.voice_id);
         visit("rate", self.rate);
         visit("volume", self.volume);
+        visit("audio_in_memory", self.audio_in_memory);
     }
 };
 
@@ -100,6 +104,11 @@ void put_field(Payload& payload, const char* key, const std::optional<T>& value)
     if (value)
         payload[key] = *value;
 }
+// A flag is sent only when it is set.
+inline void put_field(Payload& payload, const char* key, bool value) {
+    if (value)
+        payload[key] = true;
+}
 
 inline void read_field(const Payload& payload, const char* key, std::string& value) {
     value = payload_text(payload, key);
@@ -113,6 +122,12 @@ inline void read_field(const Payload& payload, const char* key, std::optional<lo
 }
 inline void read_field(const Payload& payload, const char* key, std::optional<double>& value) {
     value = payload_number(payload, key);
+}
+// Set only by the boolean true.
+inline void read_field(const Payload& payload, const char* key, bool& value) {
+    const auto it = payload.find(key);
+    const bool* flag = it == payload.end() ? nullptr : std::get_if<bool>(&it->second);
+    value = flag != nullptr && *flag;
 }
 
 }  // namespace detail

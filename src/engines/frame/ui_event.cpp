@@ -24,11 +24,13 @@ UiEvent error_event(std::optional<std::string> request_id, std::string error, Fa
     return ErrorEvent{std::move(request_id), std::move(error), failure};
 }
 
-UiEvent saved_event(std::optional<std::string> request_id, std::string temp_path) {
+UiEvent saved_event(std::optional<std::string> request_id, std::string temp_path,
+                    std::optional<SpokenAudio> audio) {
     SavedEvent event;
     event.request_id = std::move(request_id);
     event.ok = true;
     event.temp_path = std::move(temp_path);
+    event.audio = std::move(audio);
     return event;
 }
 

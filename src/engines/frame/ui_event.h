@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/spoken_audio.h"
 #include "common/voice_info.h"
 #include "engines/frame/queue.h"
 
@@ -59,6 +60,9 @@ struct SavedEvent {
     bool ok = false;
     std::string temp_path;             // when ok
     std::optional<std::string> error;  // when not ok
+    // When ok and the request asked for its speech in memory and the engine could hand it
+    // over: the speech, with `temp_path` left as it was.
+    std::optional<SpokenAudio> audio;
 };
 
 // A Google preview was written to `temp_path`.
@@ -119,7 +123,9 @@ std::optional<std::string> event_request_id(const UiEvent& event);
 UiEvent error_event(std::optional<std::string> request_id, std::string error,
                     FailureKind failure = FailureKind::Other);
 
-// {type "saved", request_id, ok true, temp_path}: the file a request asked for is written.
-UiEvent saved_event(std::optional<std::string> request_id, std::string temp_path);
+// {type "saved", request_id, ok true, temp_path}: the file a request asked for is written,
+// or its speech is handed over in `audio`.
+UiEvent saved_event(std::optional<std::string> request_id, std::string temp_path,
+                    std::optional<SpokenAudio> audio = std::nullopt);
 
 }  // namespace vozelim::frame

@@ -132,11 +132,21 @@ void EspeakEngine::set_volume(double volume) {
 }
 
 void EspeakEngine::synthesize_to_file(const std::string& text, const std::string& path) {
-    std::vector<std::int16_t> samples;
-    check(espeak_ng_Synthesize(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
-                               nullptr, &samples));
+    SpokenAudio audio = *synthesize(text);
     // A request's temporary file: the front end makes the lasting one from it.
-    write_wav_pcm16(path, 1, _sample_rate, std::move(samples), Durability::Scratch);
+    write_wav_pcm16(path, 1, audio.sample_rate, std::move(audio.samples), Durability::Scratch);
+}
+
+std::optional<SpokenAudio> EspeakEngine::synthesize(const std::string& text) {
+    SpokenAudio audio;
+    audio.sample_rate = _sample_rate;
+    // Room for the speech of the text at a slow rate (at the usual one, a byte of text takes
+    // about 60 ms), so that the samples are not copied again and again as they grow: pages
+    // of the room that are never written cost nothing.
+    audio.samples.reserve(static_cast<std::size_t>(_sample_rate) * (text.size() + 8) / 8);
+    check(espeak_ng_Synthesize(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
+                               nullptr, &audio.samples));
+    return audio;
 }
 
 std::unique_ptr<SpeechEngine> make_speech_engine() {

@@ -26,6 +26,7 @@ class EspeakEngine : public SpeechEngine {
     void set_volume(double volume) override;
     // 16-bit mono WAV at the engine's sample rate.
     void synthesize_to_file(const std::string& text, const std::string& path) override;
+    std::optional<SpokenAudio> synthesize(const std::string& text) override;
 
   private:
     std::unique_lock<std::mutex> _exclusive;

@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "common/spoken_audio.h"
+
 namespace vozelim::local {
 
 // Bytes an engine hands over without saying how they are encoded.
@@ -46,6 +48,11 @@ class SpeechEngine {
     // Writes the spoken text as a PCM WAV file at `path`, replacing any file there, and
     // returns once the file is complete.
     virtual void synthesize_to_file(const std::string& text, const std::string& path) = 0;
+    // The spoken text in memory, for engines that can hand it over so; nothing (the default)
+    // from those that write files only.
+    virtual std::optional<SpokenAudio> synthesize(const std::string& /*text*/) {
+        return std::nullopt;
+    }
 };
 
 // Starts an engine, or throws with the reason it cannot start.

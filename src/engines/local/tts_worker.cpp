@@ -84,8 +84,12 @@ class TTSHandler : public frame::CommandHandler {
             refused.error = refusal;
             return refused;
         }
-        _engine->synthesize_to_file(text, temp_path);
-        return frame::saved_event(command.request_id, temp_path);
+        std::optional<SpokenAudio> audio;
+        if (command.audio_in_memory)
+            audio = _engine->synthesize(text);
+        if (!audio)
+            _engine->synthesize_to_file(text, temp_path);
+        return frame::saved_event(command.request_id, temp_path, std::move(audio));
     }
 
     SpeechEngineFactory _factory;
