@@ -266,5 +266,60 @@ TEST(Level, PeakOutsideSixteenBitsIsRefused) {
     EXPECT_EQ(folder.names(), std::vector<std::string>{"in.wav"});
 }
 
+// Samples handed over in memory become the very file that the same samples in a WAV file
+// become, with every method and step; a source too long for one block takes the read-ahead.
+TEST(SamplesInMemory, ConvertAsTheirFileDoes) {
+    struct Case {
+        const char* name;
+        int rate;
+        int target_rate;
+        double seconds;
+        ResampleMethod method;
+        bool radio_filter;
+        bool trim;
+    };
+    const Case cases[] = {
+        {"linear", 22050, 16000, 1, ResampleMethod::Linear, false, true},
+        {"linear, filtered", 22050, 8000, 1, ResampleMethod::Linear, true, false},
+        {"high quality", 22050, 16000, 1, ResampleMethod::HighQuality, false, true},
+        {"high quality, filtered", 24000, 16000, 1, ResampleMethod::HighQuality, true, false},
+        {"equal rates", 16000, 16000, 1, ResampleMethod::HighQuality, false, true},
+        {"read ahead", 22050, 16000, 30, ResampleMethod::HighQuality, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto frames = static_cast<std::size_t>(c.rate * c.seconds);
+        std::vector<double> values = test::tone_values(c.rate, frames, {{440, 9000}, {5000, 3000}});
+        std::fill(values.begin(), values.begin() + c.rate / 10, 0.0);  // silence to trim
+        std::vector<std::int16_t> samples;
+        for (const double v : values)
+            samples.push_back(static_cast<std::int16_t>(std::lround(v)));
+        ConversionOptions options = high_quality(true);
+        options.method = c.method;
+        options.radio_filter = c.radio_filter;
+        options.edits.trim = c.trim;
+
+        test::TempFolder folder;
+        commit_wav(stage_converted_samples(samples, c.rate, folder.file("memory.wav"),
+                                           c.target_rate, options));
+        EXPECT_EQ(test::read_bytes(folder.file("memory.wav")),
+                  convert(test::tone_wav(c.rate, values), c.target_rate, options));
+    }
+}
+
+TEST(SamplesInMemory, AreRefusedAsTheirFileWouldBe) {
+    test::TempFolder folder;
+    try {
+        commit_wav(stage_converted_samples(std::vector<std::int16_t>(100), 1000,
+                                           folder.file("out.wav"), 8000, high_quality()));
+        ADD_FAILURE() << "converted from 1000 Hz";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Não suportado: WAV com taxa de amostragem de 1000 Hz (aceita de 4000 a "
+                  "384000 Hz)");
+    }
+    EXPECT_TRUE(folder.names().empty());
+}
+
 }  // namespace
 }  // namespace vozelim

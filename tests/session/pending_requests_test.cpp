@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "engines/frame/commands.h"
 #include "session/pending_requests.h"
 #include "support/fake_worker.h"
 #include "support/temp_dir_env.h"
@@ -228,6 +229,39 @@ TEST_F(PendingRequestsTest, ReusedTemporaryFilesAreKeptOnlyWhileAsked) {
     requests.set_batch_mode(false);
     EXPECT_THAT(temp_files(), IsEmpty());
     EXPECT_TRUE(exists(out_path("a.wav")) && exists(out_path("c.wav")));
+}
+
+std::vector<std::uint8_t> bytes_of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// In batch mode the local engine is asked for its speech in memory, and speech handed over
+// so becomes the same file as speech in the temporary file; out of it nothing is asked.
+TEST_F(PendingRequestsTest, InBatchModeTheLocalSpeechMayComeInMemory) {
+    FakeWorker local;
+    const auto asked = [&] {
+        return frame::decode<frame::LocalSaveCommand>(local.commands.back().payload)
+            .audio_in_memory;
+    };
+    const auto unbatched = requests.submit_save(local, choices, {{out_path("a.wav"), 8000, {}}});
+    EXPECT_FALSE(asked());
+    const std::string temp = temp_of(local);
+    write_source(temp, 22050, 1000);
+    const std::vector<std::uint8_t> source = bytes_of(temp);
+    ASSERT_FALSE(requests.complete(saved(*unbatched, temp))->failed);
+
+    requests.set_batch_mode(true);
+    const auto batched = requests.submit_save(local, choices, {{out_path("b.wav"), 8000, {}}});
+    EXPECT_TRUE(asked());
+    SpokenAudio audio{22050, {}};
+    for (std::size_t i = 44; i + 1 < source.size(); i += 2)
+        audio.samples.push_back(static_cast<std::int16_t>(source[i] | source[i + 1] << 8));
+    const auto outcome = requests.complete(frame::saved_event(*batched, temp_of(local), audio));
+    ASSERT_FALSE(outcome->failed) << outcome->status.value_or("");
+    EXPECT_EQ(bytes_of(out_path("b.wav")), bytes_of(out_path("a.wav")));
+    requests.set_batch_mode(false);
+    EXPECT_THAT(temp_files(), IsEmpty());
 }
 
 TEST_F(PendingRequestsTest, ACommandThatCannotBeSentLeavesNoRecordOrFile) {

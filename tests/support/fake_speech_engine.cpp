@@ -29,6 +29,12 @@ class FakeSpeechEngine : public local::SpeechEngine {
     void synthesize_to_file(const std::string& text, const std::string& path) override {
         _script->record("synthesize", text + "|" + path);
     }
+    std::optional<SpokenAudio> synthesize(const std::string& text) override {
+        if (!_script->audio)
+            return std::nullopt;
+        _script->record("synthesize", text + "|memory");
+        return _script->audio;
+    }
 
   private:
     std::shared_ptr<FakeSpeechScript> _script;

@@ -21,9 +21,13 @@ class FakeSpeechScript {
     // "synthesize"; empty for none.
     std::string fail_at;
     std::string failure = "falha simulada";
+    // The speech that synthesize() hands over in memory; nothing (the default) for an engine
+    // that writes files only.
+    std::optional<SpokenAudio> audio;
 
     // Every call so far: "start", "voices", "voice:{id}", "rate:{wpm}", "volume:{v}",
-    // "synthesize:{text}|{path}".
+    // "synthesize:{text}|{path}", or "synthesize:{text}|memory" when the speech is handed
+    // over in memory.
     std::vector<std::string> calls() const;
     void record(const std::string& step, const std::string& detail);
 

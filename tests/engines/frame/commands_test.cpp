@@ -22,7 +22,12 @@ TEST(Commands, EncodeUnderTheirOwnNamesWithTheTypesTheWorkersRead) {
                                           {"temp_path", std::string("/tmp/a.wav")},
                                           {"voice_id", std::string("pt-br")},
                                           {"rate", 180LL},
-                                          {"volume", 0.5}}));
+                                          {"volume", 0.5}}))
+        << "an unset flag is not sent";
+    save.audio_in_memory = true;
+    const WorkerCommand in_memory = to_command(save);
+    EXPECT_TRUE(std::get<bool>(in_memory.payload.at("audio_in_memory")));
+    EXPECT_TRUE(decode<LocalSaveCommand>(in_memory.payload).audio_in_memory);
 
     GoogleSynthesizeCommand google;
     google.sample_rate = 8000;
@@ -68,6 +73,9 @@ TEST(Commands, DecodeLenientlyFieldsOfAnotherType) {
     EXPECT_FALSE(save.rate.has_value()) << "a rate must be a whole number";
     EXPECT_EQ(save.volume.value_or(-1.0), 1.0) << "a whole volume is a real one";
     EXPECT_EQ(save.temp_path, "") << "absent text reads as empty";
+    for (const Value& flag : {Value(std::string("true")), Value(1LL)})
+        EXPECT_FALSE(decode<LocalSaveCommand>({{"audio_in_memory", flag}}).audio_in_memory)
+            << "only the boolean true sets a flag";
 
     const auto google = decode<GoogleSynthesizeCommand>({{"sample_rate", 8000.0}});
     EXPECT_FALSE(google.sample_rate.has_value()) << "a real is no sample rate";

@@ -163,6 +163,26 @@ TEST_F(EspeakTest, RateAndVolumeShapeTheAudio) {
     EXPECT_EQ(speak(175, 0.0).peak, 0);
 }
 
+// The speech handed over in memory is the speech its file holds.
+TEST_F(EspeakTest, SpeechInMemoryIsTheSpeechOfItsFile) {
+    ASSERT_TRUE(dir.isValid());
+    EspeakEngine engine;
+    engine.set_voice("roa/pt-BR");
+    const std::string text = "Um dois três quatro cinco seis sete oito.";
+    engine.synthesize_to_file(text, path("file.wav"));
+    const WavSummary file = read_wav(path("file.wav"));
+    const std::optional<SpokenAudio> audio = engine.synthesize(text);
+    ASSERT_TRUE(audio.has_value());
+    EXPECT_EQ(audio->sample_rate, file.sample_rate);
+    int peak = 0;
+    for (const std::int16_t sample : audio->samples)
+        peak = std::max(peak, std::abs(static_cast<int>(sample)));
+    // eSpeak NG varies its output slightly from one run to the next.
+    EXPECT_NEAR(static_cast<double>(audio->samples.size()), static_cast<double>(file.frames),
+                0.02 * static_cast<double>(file.frames));
+    EXPECT_NEAR(peak, file.peak, 0.15 * file.peak);
+}
+
 TEST_F(EspeakTest, EachEngineStartsFromTheDefaults) {
     ASSERT_TRUE(dir.isValid());
     const std::string text = "Um dois três quatro cinco seis sete oito.";

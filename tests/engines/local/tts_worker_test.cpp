@@ -56,6 +56,42 @@ TEST_F(TTSWorkerTest, SaveSetsVoiceRateVolumeInOrderThenSpeaksTheTrimmedText) {
                                              "synthesize:Olá mundo|/tmp/a.wav"));
 }
 
+// Asked for the speech in memory, an engine that can hand it over leaves the temporary file
+// alone; one that writes files only writes it as ever. Unasked, every engine writes it.
+TEST_F(TTSWorkerTest, SpeechComesInMemoryOnlyWhenAskedAndTheEngineCan) {
+    const SpokenAudio spoken{22050, {1, -2, 3}};
+    struct Case {
+        bool engine_hands_over;
+        bool asked;
+        bool in_memory;
+    };
+    for (const Case c :
+         {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
+        SCOPED_TRACE(std::to_string(c.engine_hands_over) + std::to_string(c.asked));
+        script = std::make_shared<FakeSpeechScript>();
+        if (c.engine_hands_over)
+            script->audio = spoken;
+        start();
+        frame::Payload payload = save_payload("r1", "Olá", "/tmp/a.wav");
+        if (c.asked)
+            payload["audio_in_memory"] = true;
+        worker->submit("save", payload);
+
+        const auto saved = test::event_as<frame::SavedEvent>(test::next_event(*events, 5000));
+        EXPECT_TRUE(saved.ok);
+        EXPECT_EQ(saved.temp_path, "/tmp/a.wav");
+        EXPECT_EQ(saved.audio.has_value(), c.in_memory);
+        if (c.in_memory) {
+            EXPECT_EQ(saved.audio->samples, spoken.samples);
+        }
+        EXPECT_THAT(script->calls(),
+                    ElementsAre("start", c.in_memory ? "synthesize:Olá|memory"
+                                                     : "synthesize:Olá|/tmp/a.wav"));
+        worker->submit("quit");
+        worker.reset();
+    }
+}
+
 // Each command touches only the properties its payload sets; the rest stay as they were.
 TEST_F(TTSWorkerTest, PropertiesOnlyChangeWhenThePayloadSetsThem) {
     struct Case {
