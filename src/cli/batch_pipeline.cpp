@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
-#include <future>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace vozelim::cli {
@@ -16,6 +20,97 @@ namespace {
 // or when the batch has nothing else outstanding.
 constexpr std::size_t kCommitGroup = 32;
 constexpr auto kCommitWait = std::chrono::milliseconds(500);
+// Finished items handed over and not yet in place; the batch waits for the disk only beyond
+// them, since each file waiting is an open file.
+constexpr std::size_t kItemsWaiting = 4 * kCommitGroup;
+
+// Puts groups of finished items in place and reports them on a thread of its own, one group
+// after another in the order they came, while the batch goes on: flushing files waits on
+// the disk, not on the processor, and a disk that is slow for a while then holds up only
+// the files, not the speech. What a group's commit throws is thrown again by the next
+// push() or finish(); the groups after it are dropped.
+template <typename Group>
+class Committer {
+  public:
+    using Commit = std::function<void(Group&)>;
+
+    explicit Committer(Commit commit) : _commit(std::move(commit)), _thread([this] { _run(); }) {}
+    // Puts in place what was handed over, then stops.
+    ~Committer() {
+        {
+            const std::lock_guard<std::mutex> lock(_mutex);
+            _stopping = true;
+        }
+        _changed.notify_all();
+        _thread.join();
+    }
+    Committer(const Committer&) = delete;
+    Committer& operator=(const Committer&) = delete;
+
+    // Hands `group` over, after waiting while kItemsWaiting items of others wait.
+    void push(Group group) {
+        std::unique_lock<std::mutex> lock(_mutex);
+        _changed.wait(lock, [&] { return _items_waiting < kItemsWaiting || _failure; });
+        _rethrow();
+        _items_waiting += group.size();
+        _waiting.push_back(std::move(group));
+        lock.unlock();
+        _changed.notify_all();
+    }
+
+    // Waits until every group handed over is in place.
+    void finish() {
+        std::unique_lock<std::mutex> lock(_mutex);
+        _changed.wait(lock, [&] { return (_waiting.empty() && !_busy) || _failure; });
+        _rethrow();
+    }
+
+  private:
+    void _rethrow() {
+        if (_failure)
+            std::rethrow_exception(_failure);
+    }
+
+    void _run() {
+        std::unique_lock<std::mutex> lock(_mutex);
+        for (;;) {
+            _changed.wait(lock, [&] { return !_waiting.empty() || _stopping; });
+            if (_waiting.empty() || _failure)
+                return;
+            Group group = std::move(_waiting.front());
+            _waiting.pop_front();
+            _busy = true;
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                _commit(group);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            const std::size_t items = group.size();
+            group.clear();  // its files closed before the next are taken on
+            lock.lock();
+            _items_waiting -= items;
+            _busy = false;
+            _failure = failure;
+            if (_failure) {
+                _waiting.clear();
+                _items_waiting = 0;
+            }
+            _changed.notify_all();
+        }
+    }
+
+    Commit _commit;
+    std::deque<Group> _waiting;
+    std::size_t _items_waiting = 0;  // in `_waiting` and the group being put in place
+    bool _busy = false;
+    bool _stopping = false;
+    std::exception_ptr _failure;
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    std::thread _thread;  // last: started once everything it uses is made
+};
 
 }  // namespace
 
@@ -122,32 +217,22 @@ BatchSummary BatchPipeline::run(std::size_t count, const ItemAt& item_at, const 
     // Done, in batch order, but their files not yet in place.
     std::vector<Entry> finished;
     std::chrono::steady_clock::time_point first_finished;
-    // The group before is put in place and reported on a thread of its own, while this one
-    // converts what comes next: flushing files waits on the disk, not on the processor. Only
-    // that thread touches the group and the reports until it is waited for; one group at a
-    // time, so that the reports keep batch order. Declared last, so that it is waited for
-    // before anything it uses goes.
-    std::vector<Entry> committing;
-    std::future<void> committed;
-    const auto settle = [&] {
-        if (committed.valid())
-            committed.get();
-    };
+    // Reports keep batch order: the groups are put in place and reported in turn. Declared
+    // last, so that it is done before anything it uses goes.
+    Committer<std::vector<Entry>> committer([&](std::vector<Entry>& group) {
+        std::vector<Outcome*> outcomes;
+        for (auto& entry : group)
+            if (entry.outcome)
+                outcomes.push_back(&*entry.outcome);
+        commit_staged(outcomes);
+        for (const auto& entry : group)
+            report(entry);
+    });
     const auto commit_finished = [&] {
         if (finished.empty())
             return;
-        settle();
-        committing = std::move(finished);
+        committer.push(std::move(finished));
         finished.clear();
-        committed = std::async(std::launch::async, [&] {
-            std::vector<Outcome*> outcomes;
-            for (auto& entry : committing)
-                if (entry.outcome)
-                    outcomes.push_back(&*entry.outcome);
-            commit_staged(outcomes);
-            for (const auto& entry : committing)
-                report(entry);
-        });
     };
 
     for (;;) {
@@ -169,7 +254,7 @@ BatchSummary BatchPipeline::run(std::size_t count, const ItemAt& item_at, const 
         if (outstanding == 0) {
             if (Entry* busy = first_busy()) {
                 commit_finished();  // what is done is reported before the wait
-                settle();
+                committer.finish();
                 retry(*busy);
                 continue;
             }
@@ -218,7 +303,7 @@ BatchSummary BatchPipeline::run(std::size_t count, const ItemAt& item_at, const 
             }
         }
     }
-    settle();
+    committer.finish();
     return summary;
 }
 

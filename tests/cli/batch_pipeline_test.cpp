@@ -4,11 +4,15 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "cli/batch_pipeline.h"
@@ -70,6 +74,7 @@ class BatchPipelineTest : public ::testing::Test {
         }
         if (answered == worker.commands.size())
             throw std::logic_error("waited with nothing sent");
+        ++answers;
         const frame::Payload& payload = worker.commands[answered++].payload;
         const std::string text = frame::payload_text(payload, "text");
         const std::string request_id = frame::payload_text(payload, "request_id");
@@ -117,6 +122,8 @@ class BatchPipelineTest : public ::testing::Test {
         return pipeline.run(
             items.size(), [&](std::size_t i) { return items.at(i); },
             [&](int index, const BatchItem& done_item, const BatchResult& result) {
+                if (on_report)
+                    on_report(index);
                 done.push_back({index, done_item.number, result.failed, result.reason});
                 written.insert(written.end(), result.written.begin(), result.written.end());
             });
@@ -143,6 +150,8 @@ class BatchPipelineTest : public ::testing::Test {
     std::vector<std::string> waits;
     std::vector<frame::UiEvent> extra;  // handed out before the worker's next answer
     std::size_t answered = 0;
+    std::atomic<std::size_t> answers{0};  // read by reports, which come on another thread
+    std::function<void(int index)> on_report;
     std::size_t max_outstanding = 0;
     std::vector<Done> done;
     std::vector<std::string> written;
@@ -231,6 +240,32 @@ TEST_F(BatchPipelineTest, KeepsAFewRequestsWithTheWorker) {
     run(items, 1);
     EXPECT_EQ(max_outstanding, 1u);
     EXPECT_EQ(done.size(), 7u);
+}
+
+// Files slow to be put in place hold up no speech until several groups of them wait, each
+// file waiting being an open file.
+TEST_F(BatchPipelineTest, AFileSlowToBePutInPlaceHoldsUpTheSpeechOnlyOnceManyWait) {
+    std::vector<BatchItem> items;
+    for (int i = 1; i <= 300; ++i)
+        items.push_back(item(i, "t" + std::to_string(i)));
+    bool went_on = false;
+    std::size_t answered_while_held = 0;
+    on_report = [&](int index) {
+        if (index != 1)
+            return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (answers < 100 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        went_on = answers >= 100;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        answered_while_held = answers;
+    };
+    run(items);
+    EXPECT_TRUE(went_on);
+    EXPECT_LT(answered_while_held, 250u);
+    ASSERT_EQ(done.size(), 300u);
+    for (std::size_t i = 0; i < done.size(); ++i)
+        EXPECT_EQ(done[i].index, static_cast<int>(i) + 1);
 }
 
 // The local engine keeps its voice, so after the first file it is not named again (until a
