@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "cli/allocator.h"
 #include "cli/cli_run.h"
 #include "cli/console.h"
 #include "engines/frame/worker_threads.h"
@@ -15,6 +16,7 @@ void discard_message(QtMsgType, const QMessageLogContext&, const QString&) {}
 }  // namespace
 
 int main(int argc, char** argv) {
+    vozelim::cli::keep_freed_memory_for_reuse();
     qInstallMessageHandler(discard_message);
     vozelim::frame::prepare_qt_for_worker_threads();
     auto events = std::make_shared<vozelim::frame::UiEventQueue>();
