@@ -142,8 +142,9 @@ std::optional<SpokenAudio> EspeakEngine::synthesize(const std::string& text) {
     audio.sample_rate = _sample_rate;
     // Room for the speech of the text at a slow rate (at the usual one, a byte of text takes
     // about 60 ms), so that the samples are not copied again and again as they grow: pages
-    // of the room that are never written cost nothing.
-    audio.samples.reserve(static_cast<std::size_t>(_sample_rate) * (text.size() + 8) / 8);
+    // of the room that are never written cost nothing. A long text grows beyond ten minutes.
+    const std::size_t rate = static_cast<std::size_t>(_sample_rate);
+    audio.samples.reserve(std::min(rate * (text.size() + 8) / 8, rate * 600));
     check(espeak_ng_Synthesize(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
                                nullptr, &audio.samples));
     return audio;
