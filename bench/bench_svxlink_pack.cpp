@@ -3,10 +3,14 @@
 //  (a) a shell loop of `espeak-ng -w` and `sox` per clip (the silent ends trimmed where the
 //      clip list says so, the rate changed, `norm -6`);
 //  (b) the floor: `espeak-ng -f` speaking all the texts into one file.
-// The ratios are printed at the end.
+// The pack and the floor run in turn, pair after pair, so that their ratio holds when the
+// machine's speed drifts during the run (a shared machine's does): the median of the pairs'
+// ratios is the one printed at the end, with the loop's.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -55,10 +59,46 @@ void run(benchmark::State& state, const std::vector<std::string>& argv) {
     vozelim::bench::run_in(work_folder(), state, argv);
 }
 
-void BM_CliPack(benchmark::State& state) {
+// Seconds one run takes.
+double timed(benchmark::State& state, const std::vector<std::string>& argv) {
+    const auto start = std::chrono::steady_clock::now();
+    run(state, argv);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The medians of the pairs, for the figures printed at the end.
+struct Pairs {
+    double pack = 0;
+    double floor = 0;
+    double ratio = 0;
+};
+Pairs& pairs() {
+    static Pairs figures;
+    return figures;
+}
+
+// Each iteration is one pair: the pack, then the floor.
+void BM_PackThenFloor(benchmark::State& state) {
     state.counters["clips"] = write_inputs();
-    for (auto _ : state)
-        run(state, {VOZELIM_CLI_PATH, "--pacote-svxlink", "voz"});
+    std::vector<double> packs;
+    std::vector<double> floors;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        packs.push_back(timed(state, {VOZELIM_CLI_PATH, "--pacote-svxlink", "voz"}));
+        floors.push_back(timed(state, {"/usr/bin/espeak-ng", "-v", "pt-br", "-s", "180", "-f",
+                                       "textos.txt", "-w", "all.wav"}));
+        ratios.push_back(packs.back() / floors.back());
+        state.SetIterationTime(packs.back() + floors.back());
+    }
+    pairs() = {median(packs), median(floors), median(ratios)};
+    state.counters["pack_ms"] = pairs().pack * 1000;
+    state.counters["floor_ms"] = pairs().floor * 1000;
+    state.counters["ratio"] = pairs().ratio;
 }
 
 void BM_ShellLoopEspeakSox(benchmark::State& state) {
@@ -77,16 +117,8 @@ void BM_ShellLoopEspeakSox(benchmark::State& state) {
         run(state, {"/bin/sh", "-c", loop});
 }
 
-void BM_EspeakAllInOneFile(benchmark::State& state) {
-    state.counters["clips"] = write_inputs();
-    for (auto _ : state)
-        run(state, {"/usr/bin/espeak-ng", "-v", "pt-br", "-s", "180", "-f", "textos.txt", "-w",
-                    "all.wav"});
-}
-
-BENCHMARK(BM_CliPack)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PackThenFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(BM_ShellLoopEspeakSox)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_EspeakAllInOneFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
@@ -94,14 +126,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     vozelim::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double pack = reporter.of("BM_CliPack");
     const double loop = reporter.of("BM_ShellLoopEspeakSox");
-    const double floor = reporter.of("BM_EspeakAllInOneFile");
-    if (pack > 0 && loop > 0 && floor > 0)
+    const Pairs& figures = pairs();
+    if (figures.pack > 0 && loop > 0 && figures.ratio > 0)
         std::printf(
-            "SVXLink voice: %.2fx faster than the shell loop (goal >= 5), %.2fx the floor "
-            "(goal <= 1.3)\n",
-            loop / pack, pack / floor);
+            "SVXLink voice: %.0f ms (median of the pairs), %.2fx faster than the shell loop "
+            "(goal >= 5), %.2fx the floor (median of the pairs' ratios; goal <= 1.3)\n",
+            figures.pack * 1000, loop / figures.pack, figures.ratio);
     std::error_code ignored;
     fs::remove_all(work_folder(), ignored);
     benchmark::Shutdown();
