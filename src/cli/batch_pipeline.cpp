@@ -61,7 +61,7 @@ class Committer {
     // Waits until every group handed over is in place.
     void finish() {
         std::unique_lock<std::mutex> lock(_mutex);
-        _changed.wait(lock, [&] { return (_waiting.empty() && !_busy) || _failure; });
+        _changed.wait(lock, [&] { return _items_waiting == 0 || _failure; });
         _rethrow();
     }
 
@@ -79,7 +79,6 @@ class Committer {
                 return;
             Group group = std::move(_waiting.front());
             _waiting.pop_front();
-            _busy = true;
             lock.unlock();
             std::exception_ptr failure;
             try {
@@ -91,7 +90,6 @@ class Committer {
             group.clear();  // its files closed before the next are taken on
             lock.lock();
             _items_waiting -= items;
-            _busy = false;
             _failure = failure;
             if (_failure) {
                 _waiting.clear();
@@ -103,8 +101,8 @@ class Committer {
 
     Commit _commit;
     std::deque<Group> _waiting;
-    std::size_t _items_waiting = 0;  // in `_waiting` and the group being put in place
-    bool _busy = false;
+    // In `_waiting` and in the group being put in place; a group is never empty.
+    std::size_t _items_waiting = 0;
     bool _stopping = false;
     std::exception_ptr _failure;
     std::mutex _mutex;
