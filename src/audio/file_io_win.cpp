@@ -8,6 +8,7 @@
 #include <string>
 
 #include "audio/file_io.h"
+#include "common/system_error.h"
 #include "common/wide_text_win.h"
 
 namespace vozelim {
@@ -15,28 +16,8 @@ namespace {
 
 // The callers read errno, as for the C library's own functions.
 int errno_for(DWORD error) {
-    switch (error) {
-        case ERROR_FILE_EXISTS:
-        case ERROR_ALREADY_EXISTS:
-            return EEXIST;
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_DRIVE:
-            return ENOENT;
-        case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_WRITE_PROTECT:
-            return EACCES;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            return ENOSPC;
-        case ERROR_INVALID_NAME:
-        case ERROR_BAD_PATHNAME:
-        case ERROR_FILENAME_EXCED_RANGE:
-            return EINVAL;
-        default:
-            return EIO;
-    }
+    const int value = errno_for_system_error(static_cast<int>(error));
+    return value != 0 ? value : EIO;
 }
 
 // As errno values, so that every platform words its failures the same way.

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "audio/file_io.h"
+#include "common/system_error.h"
 
 namespace vozelim {
 namespace {
@@ -78,7 +79,7 @@ DecodedAudio decode_mp3_file(const std::string& path) {
     }
     FilePtr file(open_for_reading(path));
     if (!file) {
-        fail(path, std::generic_category().message(errno));
+        fail(path, system_error_text(errno));
     }
     int error = MPG123_OK;
     std::unique_ptr<mpg123_handle, HandleDeleter> handle(mpg123_new(nullptr, &error));

@@ -13,6 +13,7 @@
 #include "audio/file_io.h"
 #include "audio/wav_header.h"
 #include "common/little_endian.h"
+#include "common/system_error.h"
 
 namespace vozelim {
 namespace {
@@ -44,12 +45,16 @@ class MemorySource : public ByteSource {
     std::size_t _position = 0;
 };
 
-std::string error_text(int error) {
-    return std::generic_category().message(error);
-}
-
 std::string write_failure(const std::string& path, const std::string& reason) {
     return "Não foi possível gravar " + path + ": " + reason;
+}
+
+std::string write_failure(const std::string& path, const std::error_code& error) {
+    return write_failure(path, system_error_text(error));
+}
+
+std::string write_failure(const std::string& path, int errno_value) {
+    return write_failure(path, system_error_text(errno_value));
 }
 
 std::string random_hex() {
@@ -75,7 +80,7 @@ FilePtr create_temporary_beside(const std::string& path, const fs::path& target,
             return FilePtr(file);
         }
         if (errno != EEXIST) {
-            throw WavError(write_failure(path, error_text(errno)));
+            throw WavError(write_failure(path, errno));
         }
     }
     throw WavError(write_failure(path, "nenhum nome temporário livre"));
@@ -92,11 +97,11 @@ fs::path write_target(const std::string& path) {
         }
         const fs::path link = fs::read_symlink(target, error);
         if (error) {
-            throw WavError(write_failure(path, error.message()));
+            throw WavError(write_failure(path, error));
         }
         target = link.is_absolute() ? link : target.parent_path() / link;
     }
-    throw WavError(write_failure(path, error_text(ELOOP)));
+    throw WavError(write_failure(path, ELOOP));
 }
 
 void check_format(const WavFormat& format) {
@@ -180,7 +185,7 @@ void write_scratch(const std::string& path, const WavFormat& format, const std::
     const std::uint32_t pad = prepare_header(path, format, size, header);
     FilePtr file(open_scratch(path));
     if (!file) {
-        throw WavError(write_failure(path, error_text(errno)));
+        throw WavError(write_failure(path, errno));
     }
     std::error_code error = write_content(file.get(), header, data, size, pad);
     if (!error) {
@@ -191,7 +196,7 @@ void write_scratch(const std::string& path, const WavFormat& format, const std::
     }
     if (error) {
         remove_quietly(path);
-        throw WavError(write_failure(path, error.message()));
+        throw WavError(write_failure(path, error));
     }
 }
 
@@ -258,7 +263,7 @@ StagedWav stage_wav(const std::string& path, const WavFormat& format, const std:
         error = set_permissions(staged._file.get(), *permissions);
     }
     if (error) {
-        throw WavError(write_failure(path, error.message()));  // `staged` removes its file
+        throw WavError(write_failure(path, error));  // `staged` removes its file
     }
     return staged;
 }
@@ -284,7 +289,7 @@ std::vector<std::string> commit_wavs(std::vector<StagedWav>& files) {
             error = std::error_code(errno, std::generic_category());
         }
         if (error) {
-            failures[i] = write_failure(file._path, error.message());
+            failures[i] = write_failure(file._path, error);
         }
     }
     std::vector<std::string> folders;
@@ -293,7 +298,7 @@ std::vector<std::string> commit_wavs(std::vector<StagedWav>& files) {
         StagedWav& file = files[i];
         if (failures[i].empty()) {
             if (const std::error_code error = rename_over(file._temp_path, file._target_path)) {
-                failures[i] = write_failure(file._path, error.message());
+                failures[i] = write_failure(file._path, error);
             }
         }
         if (!failures[i].empty()) {
@@ -312,7 +317,7 @@ std::vector<std::string> commit_wavs(std::vector<StagedWav>& files) {
         if (const std::error_code error = flush_folder(folders[f])) {
             for (std::size_t i = 0; i < files.size(); ++i) {
                 if (failures[i].empty() && folder_of[i] == f) {
-                    failures[i] = write_failure(files[i]._path, error.message());
+                    failures[i] = write_failure(files[i]._path, error);
                 }
             }
         }
@@ -356,7 +361,7 @@ void create_parent_folders(const std::string& path) {
     fs::create_directories(folder, error);
     if (error) {
         throw WavError("Não foi possível criar a pasta " + folder.u8string() + ": " +
-                       error.message());
+                       system_error_text(error));
     }
 }
 

@@ -8,12 +8,13 @@
 #include "audio/file_io.h"
 #include "audio/wav_header.h"
 #include "common/little_endian.h"
+#include "common/system_error.h"
 
 namespace vozelim {
 namespace {
 
 std::string read_failure(const std::string& path) {
-    return "Não foi possível ler " + path + ": " + std::generic_category().message(errno);
+    return "Não foi possível ler " + path + ": " + system_error_text(errno);
 }
 
 class FileSource : public ByteSource {
@@ -41,8 +42,7 @@ class FileSource : public ByteSource {
 
 WavReader::WavReader(const std::string& path) : _path(path), _file(open_for_reading(path)) {
     if (!_file) {
-        throw WavError("Não foi possível abrir " + path + ": " +
-                       std::generic_category().message(errno));
+        throw WavError("Não foi possível abrir " + path + ": " + system_error_text(errno));
     }
     // The frames are read in large blocks: unbuffered, each block is one read straight into
     // the caller's memory, where a buffered stream would split it into several and copy

@@ -208,7 +208,7 @@ TEST(ReplaceFile, AFailedFlushIsReportedAndChangesNothing) {
         ADD_FAILURE() << "reported success";
     } catch (const WavError& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "Não foi possível gravar " + dest + ": " + std::strerror(EIO));
+                  "Não foi possível gravar " + dest + ": " + "erro de entrada e saída no disco");
     }
     for (const Call& call : recording.calls()) {
         EXPECT_NE(call.name, "rename");
@@ -293,8 +293,9 @@ TEST(StagedFiles, OneThatCannotBeFlushedStaysOutAndOneDroppedLeavesNothing) {
     Recording recording;
     recorder().fail_fsync_of_file = EIO;
     const std::vector<std::string> failures = commit_wavs(files);
-    EXPECT_EQ(failures, (std::vector<std::string>{
-                            "Não foi possível gravar " + first + ": " + std::strerror(EIO), ""}));
+    EXPECT_EQ(failures, (std::vector<std::string>{"Não foi possível gravar " + first + ": " +
+                                                      "erro de entrada e saída no disco",
+                                                  ""}));
     EXPECT_EQ(test::read_bytes(first), test::text("earlier"));
     EXPECT_EQ(test::read_bytes(second), test::mono16_header(8000, 4) + kSamples);
     EXPECT_EQ(test::read_bytes(dropped), test::text("earlier"));

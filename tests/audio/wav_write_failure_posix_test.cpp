@@ -60,7 +60,9 @@ TEST(WriteFailure, ConversionKeepsTheExistingDestination) {
         convert_wav_pcm16_mono(folder.file("in.wav"), folder.file("out.wav"), 16000, true);
         ADD_FAILURE() << "the conversion reported success";
     } catch (const WavError& e) {
-        EXPECT_NE(std::string(e.what()).find("out.wav"), std::string::npos) << e.what();
+        // The disk's refusal in the user's words, with the file named.
+        EXPECT_EQ(std::string(e.what()),
+                  "Não foi possível gravar " + folder.file("out.wav") + ": arquivo grande demais");
     }
     EXPECT_EQ(test::read_bytes(folder.file("out.wav")), test::text("the user's earlier file"));
     EXPECT_EQ(folder.names().size(), 2u);
