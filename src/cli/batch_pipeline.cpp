@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
-#include <exception>
-#include <functional>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 #include <utility>
+
+#include "cli/committer.h"
 
 namespace vozelim::cli {
 namespace {
@@ -24,95 +21,7 @@ constexpr auto kCommitWait = std::chrono::milliseconds(500);
 // them, since each file waiting is an open file.
 constexpr std::size_t kItemsWaiting = 4 * kCommitGroup;
 
-// Puts groups of finished items in place and reports them on a thread of its own, one group
-// after another in the order they came, while the batch goes on: flushing files waits on
-// the disk, not on the processor, and a disk that is slow for a while then holds up only
-// the files, not the speech. What a group's commit throws is thrown again by the next
-// push() or finish(); the groups after it are dropped.
-template <typename Group>
-class Committer {
-  public:
-    using Commit = std::function<void(Group&)>;
-
-    explicit Committer(Commit commit) : _commit(std::move(commit)), _thread([this] { _run(); }) {}
-    // Puts in place what was handed over, then stops.
-    ~Committer() {
-        {
-            const std::lock_guard<std::mutex> lock(_mutex);
-            _stopping = true;
-        }
-        _changed.notify_all();
-        _thread.join();
-    }
-    Committer(const Committer&) = delete;
-    Committer& operator=(const Committer&) = delete;
-
-    // Hands `group` over, after waiting while kItemsWaiting items of others wait.
-    void push(Group group) {
-        std::unique_lock<std::mutex> lock(_mutex);
-        _changed.wait(lock, [&] { return _items_waiting < kItemsWaiting || _failure; });
-        _rethrow();
-        _items_waiting += group.size();
-        _waiting.push_back(std::move(group));
-        lock.unlock();
-        _changed.notify_all();
-    }
-
-    // Waits until every group handed over is in place.
-    void finish() {
-        std::unique_lock<std::mutex> lock(_mutex);
-        _changed.wait(lock, [&] { return _items_waiting == 0 || _failure; });
-        _rethrow();
-    }
-
-  private:
-    void _rethrow() {
-        if (_failure)
-            std::rethrow_exception(_failure);
-    }
-
-    void _run() {
-        std::unique_lock<std::mutex> lock(_mutex);
-        for (;;) {
-            _changed.wait(lock, [&] { return !_waiting.empty() || _stopping; });
-            if (_waiting.empty() || _failure)
-                return;
-            Group group = std::move(_waiting.front());
-            _waiting.pop_front();
-            lock.unlock();
-            std::exception_ptr failure;
-            try {
-                _commit(group);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            const std::size_t items = group.size();
-            group.clear();  // its files closed before the next are taken on
-            lock.lock();
-            _items_waiting -= items;
-            _failure = failure;
-            if (_failure) {
-                _waiting.clear();
-                _items_waiting = 0;
-            }
-            _changed.notify_all();
-        }
-    }
-
-    Commit _commit;
-    std::deque<Group> _waiting;
-    // In `_waiting` and in the group being put in place; a group is never empty.
-    std::size_t _items_waiting = 0;
-    bool _stopping = false;
-    std::exception_ptr _failure;
-    std::mutex _mutex;
-    std::condition_variable _changed;
-    std::thread _thread;  // last: started once everything it uses is made
-};
-
-}  // namespace
-
-struct BatchPipeline::Entry {
+struct Entry {
     BatchItem item;
     std::string request_id;  // empty for an item refused before it was sent
     std::optional<Outcome> outcome;
@@ -121,6 +30,227 @@ struct BatchPipeline::Entry {
     std::optional<std::string> busy;
 
     bool done() const { return !busy && (request_id.empty() || outcome.has_value()); }
+};
+
+// The temporary files are written over from one text to the next (or not written at all),
+// and removed when the run ends, however it ends.
+class BatchModeScope {
+  public:
+    explicit BatchModeScope(PendingRequests& requests) : _requests(requests) {
+        _requests.set_batch_mode(true);
+    }
+    ~BatchModeScope() { _requests.set_batch_mode(false); }
+    BatchModeScope(const BatchModeScope&) = delete;
+    BatchModeScope& operator=(const BatchModeScope&) = delete;
+
+  private:
+    PendingRequests& _requests;
+};
+
+}  // namespace
+
+// One run of the pipeline: the items with the worker or waiting to be sent again (`_ahead`,
+// in batch order), those done whose files are not yet in place (`_finished`), and the
+// committer that puts them in place and reports them.
+class BatchPipeline::Run {
+  public:
+    Run(BatchPipeline& pipeline, std::size_t count, const ItemAt& item_at, const OnDone& on_done)
+        : _pipeline(pipeline),
+          _count(count),
+          _item_at(item_at),
+          _on_done(on_done),
+          _batch_mode(pipeline._requests),
+          _committer([this](std::vector<Entry>& group) { _commit(group); }, kItemsWaiting) {
+        _summary.total = static_cast<int>(count);
+    }
+
+    BatchSummary operator()() {
+        for (;;) {
+            _send_more();
+            _take_finished();
+            if (_ahead.empty()) {
+                if (_next == _count)
+                    break;
+                continue;
+            }
+            if (_outstanding == 0) {
+                if (Entry* busy = _first_busy()) {
+                    _commit_finished();  // what is done is reported before the wait
+                    _committer.finish();
+                    _retry(*busy);
+                    continue;
+                }
+            }
+            if (auto answer = _await_answer())
+                _record(*answer);
+            else
+                _commit_finished();
+        }
+        _committer.finish();
+        return _summary;
+    }
+
+  private:
+    void _submit(Entry& entry) {
+        _pipeline._choices.text = entry.item.text;
+        const auto request_id = _pipeline._requests.submit_save(
+            _pipeline._worker, _pipeline._choices, entry.item.targets);
+        if (!request_id)
+            throw std::runtime_error("Não foi possível criar o arquivo temporário");
+        entry.request_id = *request_id;
+        ++_outstanding;
+    }
+
+    Entry* _first_busy() {
+        for (auto& entry : _ahead)
+            if (entry.busy)
+                return &entry;
+        return nullptr;
+    }
+
+    // While a busy service has refused a request, nothing new is sent until it has been
+    // answered again.
+    bool _holding() const {
+        for (const auto& entry : _ahead)
+            if (entry.busy || (entry.retries > 0 && !entry.outcome))
+                return true;
+        return false;
+    }
+
+    void _send_more() {
+        while (_next < _count && _outstanding < _pipeline._requests_ahead && !_holding()) {
+            Entry entry;
+            entry.item = _item_at(_next++);
+            for (auto& target : entry.item.targets)
+                target.options.staged = true;
+            if (!entry.item.refusal)
+                _submit(entry);
+            _ahead.push_back(std::move(entry));
+        }
+    }
+
+    // Once nothing is outstanding, the first refused request alone is sent again after its
+    // pause.
+    void _retry(Entry& entry) {
+        const BatchRetries& retries = _pipeline._retries;
+        const auto delay = retries.delays[static_cast<std::size_t>(entry.retries)];
+        ++entry.retries;
+        ++_summary.retries;
+        if (retries.on_wait)
+            retries.on_wait(entry.item, entry.retries, delay, *entry.busy);
+        retries.pause(delay);
+        entry.busy.reset();
+        _submit(entry);
+    }
+
+    void _report(const Entry& entry) {
+        BatchResult result;
+        if (entry.request_id.empty()) {
+            result.failed = true;
+            result.reason = *entry.item.refusal;
+        } else {
+            result.failed = entry.outcome->failed;
+            if (result.failed)
+                result.reason = entry.outcome->status.value_or("Falha ao gerar WAV");
+            result.written = entry.outcome->written;
+        }
+        if (result.failed)
+            ++_summary.failed;
+        _on_done(++_reported, entry.item, result);
+    }
+
+    // On the committer's thread. Reports keep batch order: the groups are put in place and
+    // reported in turn.
+    void _commit(std::vector<Entry>& group) {
+        std::vector<Outcome*> outcomes;
+        for (auto& entry : group)
+            if (entry.outcome)
+                outcomes.push_back(&*entry.outcome);
+        commit_staged(outcomes);
+        for (const auto& entry : group)
+            _report(entry);
+    }
+
+    void _commit_finished() {
+        if (_finished.empty())
+            return;
+        _committer.push(std::move(_finished));
+        _finished.clear();
+    }
+
+    // Moves the items done at the head of the batch to the group being gathered, and hands
+    // the group over when it is large enough, old enough, or nothing else is outstanding.
+    void _take_finished() {
+        while (!_ahead.empty() && _ahead.front().done()) {
+            if (_finished.empty())
+                _first_finished = std::chrono::steady_clock::now();
+            _finished.push_back(std::move(_ahead.front()));
+            _ahead.pop_front();
+        }
+        if (!_finished.empty() &&
+            (_ahead.empty() || _finished.size() >= kCommitGroup ||
+             std::chrono::steady_clock::now() - _first_finished >= kCommitWait))
+            _commit_finished();
+    }
+
+    // The worker's next event; finished files wait for it only so long (nothing then).
+    std::optional<frame::UiEvent> _await_answer() {
+        if (_finished.empty())
+            return _pipeline._next_event();
+        if (_pipeline._timed_event) {
+            const auto waited = std::chrono::steady_clock::now() - _first_finished;
+            return _pipeline._timed_event(std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::max<std::chrono::steady_clock::duration>(kCommitWait - waited, {})));
+        }
+        _commit_finished();
+        return _pipeline._next_event();
+    }
+
+    // Gives the answer to its request; a busy refusal marks the request to be sent again.
+    void _record(const frame::UiEvent& event) {
+        auto outcome = _pipeline._requests.complete(event);
+        if (!outcome)
+            return;
+        if (!outcome->matched) {
+            if (outcome->failed)
+                throw std::runtime_error(outcome->status.value_or("Erro"));
+            return;
+        }
+        // The local engine keeps the voice of its last request, and choosing a voice again
+        // costs eSpeak NG about a fifth of a short phrase's synthesis: once a file has been
+        // made with it, the rest of the batch asks for no voice. The online services are
+        // told the voice with every request.
+        if (_pipeline._choices.provider == Provider::Local && !outcome->failed)
+            _pipeline._choices.voice_id.clear();
+        const BatchRetries& retries = _pipeline._retries;
+        for (auto& entry : _ahead) {
+            if (!entry.request_id.empty() && frame::event_request_id(event) == entry.request_id) {
+                --_outstanding;
+                if (outcome->failed && outcome->failure == frame::FailureKind::ServiceBusy &&
+                    static_cast<std::size_t>(entry.retries) < retries.delays.size() &&
+                    retries.pause)
+                    entry.busy = outcome->status.value_or("Serviço ocupado");
+                else
+                    entry.outcome = std::move(outcome);
+                break;
+            }
+        }
+    }
+
+    BatchPipeline& _pipeline;
+    const std::size_t _count;
+    const ItemAt& _item_at;
+    const OnDone& _on_done;
+    BatchModeScope _batch_mode;
+    std::deque<Entry> _ahead;
+    std::size_t _next = 0;
+    std::size_t _outstanding = 0;
+    int _reported = 0;
+    BatchSummary _summary;
+    std::vector<Entry> _finished;
+    std::chrono::steady_clock::time_point _first_finished;
+    // Declared last, so that it is done before anything it uses goes.
+    Committer<std::vector<Entry>> _committer;
 };
 
 BatchPipeline::BatchPipeline(frame::CommandSink& worker, PendingRequests& requests,
@@ -133,176 +263,7 @@ BatchPipeline::BatchPipeline(frame::CommandSink& worker, PendingRequests& reques
       _requests_ahead(requests_ahead) {}
 
 BatchSummary BatchPipeline::run(std::size_t count, const ItemAt& item_at, const OnDone& on_done) {
-    // The temporary files are written over from one text to the next (or not written at all),
-    // and removed when the run ends, however it ends.
-    struct BatchMode {
-        PendingRequests& requests;
-        explicit BatchMode(PendingRequests& pending) : requests(pending) {
-            requests.set_batch_mode(true);
-        }
-        ~BatchMode() { requests.set_batch_mode(false); }
-        BatchMode(const BatchMode&) = delete;
-        BatchMode& operator=(const BatchMode&) = delete;
-    } batch_mode(_requests);
-    std::deque<Entry> ahead;
-    std::size_t next = 0;
-    std::size_t outstanding = 0;
-    int reported = 0;
-    BatchSummary summary;
-    summary.total = static_cast<int>(count);
-
-    const auto submit = [&](Entry& entry) {
-        _choices.text = entry.item.text;
-        const auto request_id = _requests.submit_save(_worker, _choices, entry.item.targets);
-        if (!request_id)
-            throw std::runtime_error("Não foi possível criar o arquivo temporário");
-        entry.request_id = *request_id;
-        ++outstanding;
-    };
-    const auto first_busy = [&]() -> Entry* {
-        for (auto& entry : ahead)
-            if (entry.busy)
-                return &entry;
-        return nullptr;
-    };
-    // While a busy service has refused a request, nothing new is sent until it has been
-    // answered again.
-    const auto holding = [&] {
-        for (const auto& entry : ahead)
-            if (entry.busy || (entry.retries > 0 && !entry.outcome))
-                return true;
-        return false;
-    };
-    const auto send_more = [&] {
-        while (next < count && outstanding < _requests_ahead && !holding()) {
-            Entry entry;
-            entry.item = item_at(next++);
-            for (auto& target : entry.item.targets)
-                target.options.staged = true;
-            if (!entry.item.refusal)
-                submit(entry);
-            ahead.push_back(std::move(entry));
-        }
-    };
-    // Once nothing is outstanding, the first refused request alone is sent again after its
-    // pause.
-    const auto retry = [&](Entry& entry) {
-        const auto delay = _retries.delays[static_cast<std::size_t>(entry.retries)];
-        ++entry.retries;
-        ++summary.retries;
-        if (_retries.on_wait)
-            _retries.on_wait(entry.item, entry.retries, delay, *entry.busy);
-        _retries.pause(delay);
-        entry.busy.reset();
-        submit(entry);
-    };
-    const auto report = [&](const Entry& entry) {
-        BatchResult result;
-        if (entry.request_id.empty()) {
-            result.failed = true;
-            result.reason = *entry.item.refusal;
-        } else {
-            result.failed = entry.outcome->failed;
-            if (result.failed)
-                result.reason = entry.outcome->status.value_or("Falha ao gerar WAV");
-            result.written = entry.outcome->written;
-        }
-        if (result.failed)
-            ++summary.failed;
-        on_done(++reported, entry.item, result);
-    };
-
-    // Done, in batch order, but their files not yet in place.
-    std::vector<Entry> finished;
-    std::chrono::steady_clock::time_point first_finished;
-    // Reports keep batch order: the groups are put in place and reported in turn. Declared
-    // last, so that it is done before anything it uses goes.
-    Committer<std::vector<Entry>> committer([&](std::vector<Entry>& group) {
-        std::vector<Outcome*> outcomes;
-        for (auto& entry : group)
-            if (entry.outcome)
-                outcomes.push_back(&*entry.outcome);
-        commit_staged(outcomes);
-        for (const auto& entry : group)
-            report(entry);
-    });
-    const auto commit_finished = [&] {
-        if (finished.empty())
-            return;
-        committer.push(std::move(finished));
-        finished.clear();
-    };
-
-    for (;;) {
-        send_more();
-        while (!ahead.empty() && ahead.front().done()) {
-            if (finished.empty())
-                first_finished = std::chrono::steady_clock::now();
-            finished.push_back(std::move(ahead.front()));
-            ahead.pop_front();
-        }
-        if (!finished.empty() && (ahead.empty() || finished.size() >= kCommitGroup ||
-                                  std::chrono::steady_clock::now() - first_finished >= kCommitWait))
-            commit_finished();
-        if (ahead.empty()) {
-            if (next == count)
-                break;
-            continue;
-        }
-        if (outstanding == 0) {
-            if (Entry* busy = first_busy()) {
-                commit_finished();  // what is done is reported before the wait
-                committer.finish();
-                retry(*busy);
-                continue;
-            }
-        }
-        // Finished files wait for the next answer only so long.
-        std::optional<frame::UiEvent> answer;
-        if (finished.empty()) {
-            answer = _next_event();
-        } else if (_timed_event) {
-            const auto waited = std::chrono::steady_clock::now() - first_finished;
-            answer = _timed_event(std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::max<std::chrono::steady_clock::duration>(kCommitWait - waited, {})));
-        } else {
-            commit_finished();
-            answer = _next_event();
-        }
-        if (!answer) {
-            commit_finished();
-            continue;
-        }
-        const frame::UiEvent event = std::move(*answer);
-        auto outcome = _requests.complete(event);
-        if (!outcome)
-            continue;
-        if (!outcome->matched) {
-            if (outcome->failed)
-                throw std::runtime_error(outcome->status.value_or("Erro"));
-            continue;
-        }
-        // The local engine keeps the voice of its last request, and choosing a voice again
-        // costs eSpeak NG about a fifth of a short phrase's synthesis: once a file has been
-        // made with it, the rest of the batch asks for no voice. The online services are
-        // told the voice with every request.
-        if (_choices.provider == Provider::Local && !outcome->failed)
-            _choices.voice_id.clear();
-        for (auto& entry : ahead) {
-            if (!entry.request_id.empty() && frame::event_request_id(event) == entry.request_id) {
-                --outstanding;
-                if (outcome->failed && outcome->failure == frame::FailureKind::ServiceBusy &&
-                    static_cast<std::size_t>(entry.retries) < _retries.delays.size() &&
-                    _retries.pause)
-                    entry.busy = outcome->status.value_or("Serviço ocupado");
-                else
-                    entry.outcome = std::move(outcome);
-                break;
-            }
-        }
-    }
-    committer.finish();
-    return summary;
+    return Run(*this, count, item_at, on_done)();
 }
 
 }  // namespace vozelim::cli

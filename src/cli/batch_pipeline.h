@@ -97,7 +97,7 @@ class BatchPipeline {
     BatchSummary run(std::size_t count, const ItemAt& item_at, const OnDone& on_done);
 
   private:
-    struct Entry;
+    class Run;
 
     frame::CommandSink& _worker;
     PendingRequests& _requests;
