@@ -1,10 +1,18 @@
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace vozelim::cli {
+
+// Where the command line writes: its results, and its messages.
+struct Console {
+    std::FILE* out = stdout;
+    std::FILE* err = stderr;
+    bool err_is_terminal = false;
+};
 
 // Whether standard error is a terminal (an updating progress line) rather than a file or a
 // pipe (one line per file).

@@ -6,6 +6,7 @@
 #include "cli/allocator.h"
 #include "cli/cli_run.h"
 #include "cli/console.h"
+#include "cli/interrupt.h"
 #include "engines/frame/worker_threads.h"
 
 namespace {

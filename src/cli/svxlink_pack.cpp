@@ -1,11 +1,18 @@
 #include "cli/svxlink_pack.h"
 
+#include <QDir>
+#include <QString>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
 
+#include "audio/file_io.h"
+#include "audio/wav_convert.h"
 #include "cli/batch.h"
+#include "cli/svxlink_data.h"
 #include "common/text.h"
+#include "session/request_builder.h"
 
 namespace vozelim::cli {
 namespace {
@@ -114,6 +121,99 @@ std::optional<std::string> final_link_target(const std::vector<PackClip>& clips,
             return std::nullopt;
     }
     return std::nullopt;
+}
+
+// Our clips with the operator's texts. Every line of their table that cannot be used is
+// named first, and the run refused before anything is spoken: a misspelt clip name would
+// otherwise leave our text in the voice unnoticed.
+std::vector<PackClip> SvxlinkPackMode::_plan() const {
+    const CliOptions& options = _run.options();
+    std::optional<std::string> table;
+    if (options.pack_texts)
+        table = read_file(*options.pack_texts);
+    std::vector<TextProblem> problems;
+    std::vector<PackClip> clips =
+        plan_svxlink_pack(svxlink_data::clips_tsv.text(), svxlink_data::pt_BR_tsv.text(),
+                          table ? std::optional<std::string_view>(*table) : std::nullopt, problems);
+    for (const auto& problem : problems)
+        _run.say(*options.pack_texts + ", linha " + std::to_string(problem.line) + ": " +
+                 problem.name + ": " + problem.reason);
+    if (!problems.empty())
+        throw UsageError(std::to_string(problems.size()) +
+                         (problems.size() == 1 ? " linha" : " linhas") + " de " +
+                         *options.pack_texts + " sem clipe da voz");
+    return clips;
+}
+
+int SvxlinkPackMode::run() {
+    const CliOptions& options = _run.options();
+    const std::vector<PackClip> clips = _plan();
+    _run.start();
+    _run.choose_voice();
+    const QString given = QString::fromStdString(trim(*options.svxlink_pack));
+    const fs::path language =
+        fs::u8path(QDir::cleanPath(QDir::current().absoluteFilePath(given)).toStdString()) /
+        kSvxlinkLanguage;
+    const auto file_of = [&](const std::string& clip) {
+        return QDir::toNativeSeparators(
+                   QString::fromStdString((language / fs::u8path(clip + ".wav")).u8string()))
+            .toStdString();
+    };
+    std::vector<const PackClip*> spoken;
+    std::vector<const PackClip*> links;
+    for (const auto& clip : clips)
+        (clip.link ? links : spoken).push_back(&clip);
+
+    const SaveOptions finish = _run.finish();
+    const int svxlink_rate = _profile_by_key("svxlink").sample_rate;
+    const auto item_at = [&](std::size_t index) {
+        const PackClip& clip = *spoken[index];
+        SaveOptions clip_options = finish;
+        clip_options.edits.trim = clip.trim;
+        clip_options.normalized_peak = peak_for_level(options.level_dbfs.value_or(kSvxlinkLevel));
+        return BatchItem{static_cast<int>(index) + 1,
+                         clip.name + ".wav",
+                         clip.text,
+                         {SaveTarget{file_of(clip.name), svxlink_rate, clip_options}},
+                         std::nullopt};
+    };
+    const int total = static_cast<int>(spoken.size() + links.size());
+    const Console& console = _run.console();
+    BatchReport report(console.err, console.err_is_terminal, total);
+    BatchSummary summary = _run.run_pipeline(spoken.size(), item_at, report);
+
+    // The links once the clips they lead to are there (a copy needs its file).
+    summary.total = total;
+    int index = static_cast<int>(spoken.size());
+    for (const PackClip* link : links) {
+        const std::string final_path = file_of(*final_link_target(clips, *link));
+        BatchResult result;
+        if (!fs::exists(fs::u8path(final_path))) {
+            result.failed = true;
+            result.reason = "link para um clipe que não foi gerado";
+        } else if (const auto failure =
+                       place_clip_link(file_of(link->name), *link->link + ".wav", final_path)) {
+            result.failed = true;
+            result.reason = "Não foi possível criar o link: " + *failure;
+        } else {
+            result.written.push_back(file_of(link->name));
+        }
+        summary.failed += result.failed ? 1 : 0;
+        ++index;
+        report.item_done(index, BatchItem{index, link->name + ".wav", {}, {}, std::nullopt},
+                         result);
+    }
+    std::vector<std::string> link_folders;
+    for (const PackClip* link : links) {
+        const std::string folder = fs::u8path(file_of(link->name)).parent_path().u8string();
+        if (std::find(link_folders.begin(), link_folders.end(), folder) == link_folders.end())
+            link_folders.push_back(folder);
+    }
+    for (const auto& folder : link_folders)
+        flush_folder(folder);  // the links are made whatever it says
+    write_file((language / "events.d" / "locale.tcl").u8string(), svxlink_data::locale_tcl.text());
+    report.finish(summary);
+    return summary.failed == 0 ? 0 : 1;
 }
 
 }  // namespace vozelim::cli

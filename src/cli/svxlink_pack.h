@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/run_context.h"
+
 namespace vozelim::cli {
 
 // The language folder a pack is written to, below the folder given on the command line.
@@ -48,5 +50,19 @@ std::optional<std::string> final_link_target(const std::vector<PackClip>& clips,
 // Replaces what was there. Returns the reason on failure.
 std::optional<std::string> place_clip_link(const std::string& link_path, const std::string& target,
                                            const std::string& final_path);
+
+// Makes the SVXLink voice below --pacote-svxlink: every clip spoken, trimmed or only
+// levelled as the clip list says, then the links, then the voice's Tcl file.
+class SvxlinkPackMode {
+  public:
+    explicit SvxlinkPackMode(RunContext& run) : _run(run) {}
+
+    int run();
+
+  private:
+    std::vector<PackClip> _plan() const;
+
+    RunContext& _run;
+};
 
 }  // namespace vozelim::cli

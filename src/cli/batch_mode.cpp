@@ -1,0 +1,35 @@
+#include "cli/batch_mode.h"
+
+#include <string>
+
+namespace vozelim::cli {
+
+BatchItem BatchMode::_item(const BatchLine& line, const std::string& root) const {
+    BatchItem item{line.number, line.path, line.text, {}, line.error};
+    std::string reason;
+    if (item.refusal)
+        return item;
+    if (const auto target = contain_batch_path(root, line.path, reason))
+        item.targets = _run.targets(target->folder, target->name);
+    else
+        item.refusal = reason;
+    return item;
+}
+
+int BatchMode::run() {
+    const std::string& batch_file = *_run.options().batch_file;
+    const auto lines = parse_batch(read_file(batch_file));
+    if (lines.empty())
+        throw UsageError("o lote " + batch_file + " não tem nenhuma linha");
+    _run.start();
+    _run.choose_voice();
+    const std::string root = _run.folder();
+    const Console& console = _run.console();
+    BatchReport report(console.err, console.err_is_terminal, static_cast<int>(lines.size()));
+    const BatchSummary summary = _run.run_pipeline(
+        lines.size(), [&](std::size_t index) { return _item(lines[index], root); }, report);
+    report.finish(summary);
+    return summary.failed == 0 ? 0 : 1;
+}
+
+}  // namespace vozelim::cli

@@ -1,0 +1,171 @@
+#include "cli/run_context.h"
+
+#include <QDir>
+#include <QString>
+#include <cstdio>
+#include <variant>
+
+#include "cli/interrupt.h"
+#include "common/text.h"
+#include "engines/edge/edge_tts_worker.h"
+#include "engines/frame/commands.h"
+#include "engines/google/google_tts_worker.h"
+#include "engines/local/tts_worker.h"
+#include "session/save_targets.h"
+
+namespace vozelim::cli {
+
+std::string joined(const std::vector<std::string>& items, const char* separator) {
+    std::string out;
+    for (const auto& item : items)
+        out += (out.empty() ? "" : separator) + item;
+    return out;
+}
+
+void RunContext::say(const std::string& line) const {
+    std::fprintf(_console.err, "%s\n", line.c_str());
+    std::fflush(_console.err);
+}
+
+std::string RunContext::folder() const {
+    const QString folder = QString::fromStdString(trim(_options.folder.value_or("")));
+    return QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(folder)))
+        .toStdString();
+}
+
+std::unique_ptr<frame::CommandSink> RunContext::_make_worker() const {
+    switch (_options.provider) {
+        case Provider::Google:
+            return std::make_unique<google::GoogleTTSWorker>(_events,
+                                                             google_settings_from_environment());
+        case Provider::Edge:
+            return std::make_unique<edge::EdgeTTSWorker>(_events, edge_options_from_environment());
+        case Provider::Local:
+            break;
+    }
+    return std::make_unique<local::TTSWorker>(_events);
+}
+
+void RunContext::start() {
+    handle_interrupts_in_run();
+    _temp.emplace();
+    _worker = _make_worker();
+}
+
+frame::UiEvent RunContext::next_event() {
+    return _checked(_events->pop());
+}
+
+frame::UiEvent RunContext::_checked(frame::UiEvent event) {
+    if (const auto* interrupted = std::get_if<frame::InterruptedEvent>(&event))
+        throw Interrupted{interrupted->exit_status};
+    if (const auto* fatal = std::get_if<frame::FatalEvent>(&event))
+        throw Failure("Falha ao iniciar TTS: " + fatal->error);
+    return event;
+}
+
+// Nothing is outstanding while a batch waits to send a refused request again: only an
+// interruption may come, and it ends the wait.
+void RunContext::_pause(std::chrono::milliseconds delay) {
+    const auto until = std::chrono::steady_clock::now() + delay;
+    for (auto now = std::chrono::steady_clock::now(); now < until;
+         now = std::chrono::steady_clock::now()) {
+        if (auto event = _events->pop_for(
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - now) +
+                std::chrono::milliseconds(1)))
+            _checked(std::move(*event));
+    }
+}
+
+BatchSummary RunContext::run_pipeline(std::size_t count, const BatchPipeline::ItemAt& item_at,
+                                      BatchReport& report) {
+    BatchPipeline pipeline(
+        *_worker, _session.requests, [this] { return next_event(); }, _choices,
+        _options.provider == Provider::Local ? BatchPipeline::kLocalRequestsAhead
+                                             : BatchPipeline::kDefaultRequestsAhead);
+    BatchRetries retries;
+    const std::chrono::milliseconds first = retry_delay_from_environment();
+    retries.delays = {first, 2 * first, 4 * first};
+    retries.pause = [this](std::chrono::milliseconds delay) { _pause(delay); };
+    const int total = static_cast<int>(retries.delays.size());
+    retries.on_wait = [&report, total](const BatchItem& item, int retry,
+                                       std::chrono::milliseconds delay,
+                                       const std::string& refusal) {
+        report.waiting(item, retry, total, delay, refusal);
+    };
+    pipeline.set_retries(std::move(retries));
+    pipeline.set_timed_event([this](std::chrono::milliseconds within) {
+        auto event = _events->pop_for(within);
+        return event ? std::optional<frame::UiEvent>(_checked(std::move(*event))) : std::nullopt;
+    });
+    return pipeline.run(count, item_at,
+                        [&](int index, const BatchItem& item, const BatchResult& result) {
+                            report.item_done(index, item, result);
+                        });
+}
+
+void RunContext::load_voices() {
+    frame::send(*_worker, build_voices_command(_options.provider, _choices.api_key));
+    for (;;) {
+        const frame::UiEvent event = next_event();
+        if (const auto provider = _session.take_voice_list(event)) {
+            if (*provider == _options.provider)
+                return;
+        } else if (const auto* error = std::get_if<frame::ErrorEvent>(&event)) {
+            throw Failure(error->error.value_or("Erro"));
+        } else if (const auto* google_error = std::get_if<frame::GoogleErrorEvent>(&event)) {
+            throw Failure(google_error->error.value_or("Erro"));
+        }
+    }
+}
+
+Failure RunContext::no_voice(const std::string& code) const {
+    return Failure(_session.no_voice_text(_options.provider, code));
+}
+
+void RunContext::choose_voice() {
+    _choices.language_code = _options.language;
+    if (_options.voice) {
+        _choices.voice_id = *_options.voice;
+        return;
+    }
+    load_voices();
+    const std::string code = _options.language_given
+                                 ? _options.language
+                                 : _session.preferred_language(_options.provider);
+    const auto voice = _session.default_voice(_options.provider, code);
+    if (!voice)
+        throw no_voice(code);
+    _choices.voice_id = voice->id;
+    _choices.language_code = code;
+    say("Voz: " + voice->label);
+}
+
+SaveOptions RunContext::finish() const {
+    SaveOptions finish;
+    finish.method = _options.resampling;
+    finish.radio_filter = _options.radio_filter;
+    finish.normalize = _options.normalize;
+    finish.normalized_peak = normalized_peak(_options);
+    finish.edits =
+        ClipEdits{_options.trim, _options.leading_silence_ms, _options.trailing_silence_ms};
+    return finish;
+}
+
+std::vector<SaveTarget> RunContext::targets(const std::string& folder,
+                                            const std::string& name) const {
+    const SaveOptions finish = this->finish();
+    if (!_options.preset)
+        return {profile_target(folder, name, _profile_by_key(_options.profile_key), finish)};
+    if (*_options.preset == "ambos")
+        return preset_targets(folder, name, {"echolink", "svxlink"}, finish);
+    return preset_targets(folder, name, {*_options.preset}, finish);
+}
+
+void RunContext::clean_up() {
+    _session.requests.discard_all();
+    if (_temp)
+        _temp->remove();
+}
+
+}  // namespace vozelim::cli

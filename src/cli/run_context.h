@@ -1,0 +1,92 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli/batch_pipeline.h"
+#include "cli/cli_options.h"
+#include "cli/console.h"
+#include "cli/environment.h"
+#include "cli/progress.h"
+#include "engines/frame/ui_event.h"
+#include "engines/frame/worker.h"
+#include "session/session.h"
+
+namespace vozelim::cli {
+
+// A synthesis or file failure: exit status 1, the reason on standard error.
+class Failure : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Thrown when an interruption arrives; the run ends with `exit_status`.
+struct Interrupted {
+    int exit_status;
+};
+
+std::string joined(const std::vector<std::string>& items, const char* separator);
+
+// What every mode of the command line shares: the options, the worker and the session it
+// answers, and the steps they all take (starting, choosing the voice, waiting for events,
+// running a batch of files).
+class RunContext {
+  public:
+    RunContext(const CliOptions& options, std::shared_ptr<frame::UiEventQueue> events,
+               const Console& console)
+        : _options(options), _events(std::move(events)), _console(console) {}
+
+    const CliOptions& options() const { return _options; }
+    const Console& console() const { return _console; }
+    Session& session() { return _session; }
+    frame::CommandSink& worker() { return *_worker; }
+    SynthesisChoices& choices() { return _choices; }
+
+    // A line of its own on standard error.
+    void say(const std::string& line) const;
+    // --pasta made absolute (the working folder when not given), so that every message
+    // names a file by its whole path, as the window does.
+    std::string folder() const;
+
+    // From here on the run owns temporary files: an interruption is handled by the run
+    // itself. Starts the provider's worker.
+    void start();
+    // The next event, waiting for it. Throws Interrupted or Failure (a worker that failed
+    // to start).
+    frame::UiEvent next_event();
+    // The provider's voices, into the session. Throws Failure when the list cannot be had.
+    void load_voices();
+    // The voice named on the command line, else the session's default for the language
+    // (loading the list, and naming the voice on standard error).
+    void choose_voice();
+    Failure no_voice(const std::string& code) const;
+    // How every file is finished, from the options.
+    SaveOptions finish() const;
+    // The files a text becomes: the profile's, or the presets'.
+    std::vector<SaveTarget> targets(const std::string& folder, const std::string& name) const;
+    BatchSummary run_pipeline(std::size_t count, const BatchPipeline::ItemAt& item_at,
+                              BatchReport& report);
+
+    // After an interruption: nothing outstanding is kept, the temporary files go.
+    void clean_up();
+
+  private:
+    std::unique_ptr<frame::CommandSink> _make_worker() const;
+    frame::UiEvent _checked(frame::UiEvent event);
+    void _pause(std::chrono::milliseconds delay);
+
+    const CliOptions& _options;
+    std::shared_ptr<frame::UiEventQueue> _events;
+    Console _console;
+    std::optional<PrivateTempFolder> _temp;
+    std::unique_ptr<frame::CommandSink> _worker;
+    Session _session;
+    SynthesisChoices _choices;
+};
+
+}  // namespace vozelim::cli

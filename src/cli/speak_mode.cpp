@@ -1,0 +1,74 @@
+#include "cli/speak_mode.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "common/text.h"
+
+namespace vozelim::cli {
+namespace {
+
+// The folder and file name of an output path: its folders below `folder` (or in place of
+// it when the path is absolute), and its last component, so that the window's naming rules
+// (the presets' "{stem}_{key}.wav" above all) apply to the name alone.
+std::pair<std::string, std::string> split_output(const std::string& folder,
+                                                 const std::string& output) {
+    namespace fs = std::filesystem;
+    const fs::path path = fs::u8path(trim(output));
+    const fs::path parent = path.parent_path();
+    if (parent.empty())
+        return {folder, path.filename().u8string()};
+    return {(fs::u8path(folder) / parent).u8string(), path.filename().u8string()};
+}
+
+}  // namespace
+
+std::string SpeakMode::_read_text() const {
+    const CliOptions& options = _run.options();
+    if (options.text_file)
+        return read_file(*options.text_file);
+    if (options.words.empty() || (options.words.size() == 1 && options.words[0] == "-"))
+        return read_standard_input();
+    return joined(options.words, " ");
+}
+
+std::string SpeakMode::_submit(const std::vector<SaveTarget>& targets) {
+    const auto request_id =
+        _run.session().requests.submit_save(_run.worker(), _run.choices(), targets);
+    if (!request_id)
+        throw Failure("Não foi possível criar o arquivo temporário");
+    return *request_id;
+}
+
+Outcome SpeakMode::_await(const std::string& request_id) {
+    for (;;) {
+        const frame::UiEvent event = _run.next_event();
+        auto outcome = _run.session().requests.complete(event);
+        if (!outcome)
+            continue;
+        if (outcome->matched && frame::event_request_id(event) == request_id)
+            return std::move(*outcome);
+        // An error that answers no request (an unknown command, say) still ends the run:
+        // nothing else would answer.
+        if (!outcome->matched && outcome->failed)
+            throw Failure(outcome->status.value_or("Erro"));
+    }
+}
+
+int SpeakMode::run() {
+    std::string text = trim(_read_text());
+    if (text.empty())
+        throw UsageError("Digite algum texto primeiro.");
+    _run.start();
+    _run.choices().text = std::move(text);
+    _run.choose_voice();
+    const auto [folder, name] =
+        split_output(_run.folder(), _run.options().output.value_or("tts.wav"));
+    const std::string request_id = _submit(_run.targets(folder, name));
+    const Outcome outcome = _await(request_id);
+    if (outcome.status)
+        _run.say(*outcome.status);
+    return outcome.failed ? 1 : 0;
+}
+
+}  // namespace vozelim::cli
