@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "audio/wav_io.h"
+#include "engines/local/espeak_respelling.h"
 
 namespace vozelim::local {
 namespace {
@@ -138,15 +139,17 @@ void EspeakEngine::synthesize_to_file(const std::string& text, const std::string
 }
 
 std::optional<SpokenAudio> EspeakEngine::synthesize(const std::string& text) {
+    // The respelling may give eSpeak NG phonemes, and breaks up any "[[" of the text itself.
+    const std::string said = respell_for_espeak(text);
     SpokenAudio audio;
     audio.sample_rate = _sample_rate;
     // Room for the speech of the text at a slow rate (at the usual one, a byte of text takes
     // about 60 ms), so that the samples are not copied again and again as they grow: pages
     // of the room that are never written cost nothing. A long text grows beyond ten minutes.
     const std::size_t rate = static_cast<std::size_t>(_sample_rate);
-    audio.samples.reserve(std::min(rate * (text.size() + 8) / 8, rate * 600));
-    check(espeak_ng_Synthesize(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
-                               nullptr, &audio.samples));
+    audio.samples.reserve(std::min(rate * (said.size() + 8) / 8, rate * 600));
+    check(espeak_ng_Synthesize(said.c_str(), said.size() + 1, 0, POS_CHARACTER, 0,
+                               espeakCHARS_UTF8 | espeakPHONEMES, nullptr, &audio.samples));
     return audio;
 }
 

@@ -204,5 +204,20 @@ TEST_F(EspeakTest, EachEngineStartsFromTheDefaults) {
     EXPECT_GT(fresh.peak, 2 * changed.peak);
 }
 
+// The engine speaks the respelt text: "DX" as its letters, not as the Roman numeral 510,
+// and the phonemes a respelling gives as phonemes, not as their characters.
+TEST_F(EspeakTest, SpeaksTheRespeltText) {
+    EspeakEngine engine;
+    engine.set_voice("roa/pt-BR");
+    const auto length = [&](const std::string& text) {
+        return static_cast<double>(engine.synthesize(text)->samples.size());
+    };
+    const double letters = length("dê xis");
+    EXPECT_NEAR(length("DX"), letters, 0.05 * letters);
+    EXPECT_LT(length("DX"), 0.7 * length("quinhentos e dez"));
+    // "vinte e" becomes "vinte [[i]]", read as phonemes; typed, "[[" is only punctuation.
+    EXPECT_LT(length("vinte e"), 0.85 * length("vinte [[i]]"));
+}
+
 }  // namespace
 }  // namespace vozelim::local
