@@ -3,11 +3,14 @@
 #include <gmock/gmock.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -576,6 +579,37 @@ TEST_F(CliLocalTest, FailedWriteIsReported) {
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_THAT(result.err, HasSubstr("Falha ao converter: "));
     EXPECT_THAT(files(), ElementsAre("ocupado.wav/dentro.txt"));
+}
+
+// Writing a file needs no sound server: one listening where PulseAudio's clients are sent
+// never hears from the program.
+TEST_F(CliLocalTest, WritingAFileCallsNoSoundServer) {
+    QTemporaryDir server_folder;
+    ASSERT_TRUE(server_folder.isValid());
+    const std::string socket_path = server_folder.filePath("native").toStdString();
+    const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
+    ASSERT_EQ(bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(server, 8), 0);
+    environment =
+        test::with_variable(std::move(environment), "PULSE_SERVER", "unix:" + socket_path);
+
+    int calls = 0;
+    // Each caller is turned away at once, so that it goes on instead of waiting for an answer.
+    const auto answer = [&] {
+        for (int caller; (caller = accept(server, nullptr, nullptr)) >= 0; ++calls)
+            close(caller);
+    };
+    const auto result = cli({"--voz", "roa/pt-BR", "-o", "fala", "um teste"}, {}, answer);
+    answer();
+    close(server);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(read_written_wav(at("fala.wav")).format.sample_rate, 22050);
 }
 
 TEST_F(CliLocalTest, InterruptedBatchLeavesFinishedFilesOnly) {

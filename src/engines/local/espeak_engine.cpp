@@ -11,6 +11,18 @@
 #include "audio/wav_io.h"
 #include "engines/local/espeak_respelling.h"
 
+// eSpeak NG up to 1.51 opens a sound device (libpcaudio, which connects to PulseAudio) while
+// it prepares any output, even the synchronous one we take the samples from; we never let it
+// play, so a run that writes a file must not knock on a sound server (under cron, as another
+// user, that mails warnings, and with no session it may wait). The program's own definition
+// comes before libpcaudio's for libespeak-ng; without a device it synthesises as before, and
+// later versions open one only to play.
+extern "C" void* create_audio_device_object(const char* /*device*/,
+                                            const char* /*application_name*/,
+                                            const char* /*description*/) {
+    return nullptr;
+}
+
 namespace vozelim::local {
 namespace {
 
