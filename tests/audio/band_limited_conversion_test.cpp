@@ -98,6 +98,48 @@ TEST(LinearMethod, FoldsToneAboveTheNewNyquistFrequencyBack) {
     EXPECT_NEAR(test::decibels(test::amplitude_at(out, 8000, 3000, 800, 8000) / 15000), 0, 0.1);
 }
 
+// libsoxr's high quality, not a looser one: flat to 90 % of the new Nyquist frequency, and
+// a tone just above it rejected by the 20-bit precision's 120 dB, not a 16-bit 100. Measured
+// with a quiet tone beside it, so that rounding to 16 bits spreads as noise over the band
+// instead of hiding what is left of the tone.
+TEST(HighQuality, FlatPassBandAndDeepRejectionJustAboveTheNewNyquistFrequency) {
+    struct Case {
+        int source_rate;
+        int target_rate;
+        double of_nyquist;
+        double at_least_db;
+        double at_most_db;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {24000, 8000,  0.9,  -0.03, 0.03}, {22050, 8000,  0.9,  -0.03, 0.03},
+        {24000, 16000, 0.9,  -0.03, 0.03}, {22050, 16000, 0.9,  -0.03, 0.03},
+        {24000, 16000, 1.03, -200,  -119}, {22050, 16000, 1.03, -200,  -119},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.source_rate) + " to " + std::to_string(c.target_rate) + ", " +
+                     std::to_string(c.of_nyquist) + " of the Nyquist frequency");
+        constexpr double kLevel = 24000;
+        const double hz = c.of_nyquist * c.target_rate / 2;
+        const auto frames = static_cast<std::size_t>(c.source_rate * 4.5);
+        const Bytes source = test::tone_wav(
+            c.source_rate,
+            test::tone_values(c.source_rate, frames, {{1234.5678, 8000}, {hz, kLevel}}));
+        const std::vector<double> out =
+            test::samples_of(convert(source, c.target_rate, high_quality()));
+        const auto start = static_cast<std::size_t>(c.target_rate / 4);
+        const auto seconds = static_cast<std::size_t>(4 * c.target_rate);
+        ASSERT_GE(out.size(), start + seconds);
+        const double gain =
+            test::decibels(test::amplitude_at(out, c.target_rate, test::folded(hz, c.target_rate),
+                                              start, seconds) /
+                           kLevel);
+        EXPECT_GE(gain, c.at_least_db);
+        EXPECT_LE(gain, c.at_most_db);
+    }
+}
+
 struct LengthCase {
     int source_rate;
     int target_rate;
@@ -190,6 +232,49 @@ TEST(HighQuality, NormalisesThePeakOfTheResampledSignal) {
     }
 }
 
+// The peak is found over the whole signal, not one block of it: sources of several
+// blocks (and more than the read-ahead's threshold) whose loudest sample comes late. A peak
+// missed would leave the late sample clipped at full scale instead of at 32111.
+TEST(HighQuality, NormalisesToAPeakFoundPastTheFirstBlock) {
+    struct Case {
+        int source_rate;
+        int target_rate;
+        int channels;
+        double seconds;
+    };
+    const Case cases[] = {
+        {16000, 16000, 1, 30}, {16000, 16000, 2, 30}, {8000, 8000, 1, 60}, {24000, 8000, 1, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.source_rate) + " to " + std::to_string(c.target_rate) + ", " +
+                     std::to_string(c.channels) + " channels");
+        const auto frames = static_cast<std::size_t>(c.source_rate * c.seconds);
+        const std::size_t loud_from = frames * 6 / 10;  // in neither the first block nor the last
+        Bytes data;
+        for (std::size_t i = 0; i < frames; ++i) {
+            // A quiet tone, eight times as loud for a while near the end.
+            const double level = i >= loud_from && i < loud_from + 400 ? 16000 : 2000;
+            const int value = static_cast<int>(
+                std::lround(level * std::sin(2 * test::kPi * 440 * double(i) / c.source_rate)));
+            for (int channel = 0; channel < c.channels; ++channel) {
+                test::append_sample(data, value, 2);
+            }
+        }
+        const std::vector<double> out = test::samples_of(convert(
+            test::pcm_wav(c.channels, 2, c.source_rate, data), c.target_rate, high_quality(true)));
+        const auto loudest =
+            std::max_element(out.begin(), out.end(),
+                             [](double a, double b) { return std::abs(a) < std::abs(b); }) -
+            out.begin();
+        EXPECT_EQ(peak_of(out), 32111);
+        EXPECT_GE(static_cast<double>(loudest),
+                  std::floor(double(loud_from) * c.target_rate / c.source_rate) - 1);
+        // The quiet part keeps its share: about an eighth of the peak (the burst's edges
+        // ring a little above it once band-limited).
+        EXPECT_NEAR(peak_of(std::vector<double>(out.begin(), out.begin() + out.size() / 2)),
+                    32111 / 8.0, 400);
+    }
+}
+
 // A full-scale square wave rings above full scale once band-limited: unnormalised it
 // saturates instead of wrapping round; normalised, the ringing is measured too, so the
 // result is the half-scale wave's, normalised, and nothing is clipped.
@@ -244,6 +329,21 @@ TEST(Level, NormalisationAimsAtTheGivenPeakWithEitherMethod) {
             options.normalized_peak = peak_for_level(dbfs);
             EXPECT_EQ(peak_of(test::samples_of(convert(source, 8000, options))),
                       options.normalized_peak);
+        }
+    }
+}
+
+// The bounds themselves are peaks a file may have: the quietest, 1, and full scale.
+TEST(Level, PeaksAtBothBoundsAreReached) {
+    const Bytes source = test::tone_wav(22050, test::tone_values(22050, 22050, {{440, 9000}}));
+    for (const ResampleMethod method : {ResampleMethod::Linear, ResampleMethod::HighQuality}) {
+        for (const int peak : {1, 32767}) {
+            SCOPED_TRACE(peak);
+            ConversionOptions options;
+            options.method = method;
+            options.normalize = true;
+            options.normalized_peak = peak;
+            EXPECT_EQ(peak_of(test::samples_of(convert(source, 16000, options))), peak);
         }
     }
 }

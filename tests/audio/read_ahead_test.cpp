@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace vozelim {
@@ -72,6 +74,63 @@ TEST_P(ReadAheadTest, AFailureComesAfterTheBlocksReadBeforeIt) {
         EXPECT_STREQ(error.what(), "leitura falhou");
     }
     EXPECT_EQ(seen, 300u);
+}
+
+// A failure while the caller has not yet taken the block filled before it: that block
+// still comes first, whole, and then the failure.
+TEST_P(ReadAheadTest, AFailureWaitsBehindTheBlockFilledBeforeIt) {
+    std::atomic<bool> failed{false};
+    ReadAhead blocks(
+        kBlock,
+        [&, calls = 0](float* out) mutable -> std::size_t {
+            if (calls++ == 1) {
+                failed = true;
+                throw std::runtime_error("leitura falhou");
+            }
+            std::fill(out, out + kBlock, 7.0f);
+            return kBlock;
+        },
+        GetParam());
+    if (GetParam()) {
+        // The thread fills the first block and fails on the second before anything is asked.
+        for (int i = 0; i < 5000 && !failed; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(failed);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const ReadAhead::Block first = blocks.next();
+    ASSERT_EQ(first.count, kBlock);
+    EXPECT_TRUE(std::all_of(first.samples, first.samples + kBlock, [](float s) { return s == 7; }));
+    EXPECT_THROW(blocks.next(), std::runtime_error);
+}
+
+// Once the source has said it is at its end, it is not asked again, though it would have
+// more (a file that grows while it is read): the end stays the end.
+TEST_P(ReadAheadTest, NothingIsReadPastTheEnd) {
+    std::atomic<int> asked_after_end{0};
+    {
+        ReadAhead blocks(
+            kBlock,
+            [&, calls = 0](float* out) mutable -> std::size_t {
+                ++calls;
+                if (calls == 4) {
+                    return 0;
+                }
+                if (calls > 4) {
+                    ++asked_after_end;
+                }
+                out[0] = static_cast<float>(calls);
+                return 1;
+            },
+            GetParam());
+        EXPECT_EQ(drain(blocks), (std::vector<float>{1, 2, 3}));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(blocks.next().count, 0u);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(asked_after_end, 0);
 }
 
 // A caller that stops early (its own work failed) must not wait for a source that never

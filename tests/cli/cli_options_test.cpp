@@ -26,6 +26,8 @@ TEST(CliOptionsTest, RangesIncludeBothEnds) {
     EXPECT_EQ(parsed({"--silencio-inicial", "60000"}).leading_silence_ms, 60000);
     EXPECT_EQ(parsed({"--silencio-final", "0"}).trailing_silence_ms, 0);
     EXPECT_EQ(parsed({"--silencio-final", "60000"}).trailing_silence_ms, 60000);
+    EXPECT_DOUBLE_EQ(parsed({"--nivel", "-30"}).level_dbfs.value(), -30);
+    EXPECT_DOUBLE_EQ(parsed({"--nivel=-0.1"}).level_dbfs.value(), -0.1);
 
     const CliOptions defaults = parsed({});
     EXPECT_EQ(defaults.rate, 180);
@@ -46,6 +48,7 @@ TEST(CliOptionsTest, JustOutsideTheRangesIsRefused) {
         {"--silencio-inicial", "-1"}, {"--silencio-inicial", "60001"},
         {"--silencio-final", "-1"},   {"--silencio-final", "60001"},
         {"--silencio-final", "1e3"},  {"--velocidade", "9223372036854775808"},
+        {"--nivel", "-30.01"},        {"--nivel", "-0.09"},
     };
     for (const auto& args : refused) {
         EXPECT_THROW(parsed(args), UsageError) << args[0] << " " << args[1];
