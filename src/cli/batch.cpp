@@ -27,19 +27,10 @@ bool lies_within(const fs::path& inner, const fs::path& outer) {
 }  // namespace
 
 std::vector<BatchLine> parse_batch(std::string_view content, bool comments) {
-    if (content.substr(0, 3) == "\xEF\xBB\xBF")
-        content.remove_prefix(3);
     std::vector<BatchLine> lines;
-    int number = 0;
-    while (!content.empty()) {
-        ++number;
-        const std::size_t end = content.find('\n');
-        std::string_view line = content.substr(0, end);
-        content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+    for_each_line(content, [&](int number, std::string_view line) {
         if (trim(line).empty() || (comments && line.front() == '#'))
-            continue;
+            return;
         BatchLine entry;
         entry.number = number;
         const std::size_t tab = line.find('\t');
@@ -55,7 +46,7 @@ std::vector<BatchLine> parse_batch(std::string_view content, bool comments) {
                 entry.error = frame::kEmptyText;
         }
         lines.push_back(std::move(entry));
-    }
+    });
     return lines;
 }
 

@@ -6,15 +6,7 @@
 namespace vozelim {
 namespace {
 
-struct Decoded {
-    char32_t code_point;  // meaningful only when valid
-    std::size_t length;   // bytes consumed: the sequence, or its maximal invalid part
-    bool valid;
-};
-
-// Decodes one UTF-8 sequence at `pos`. An invalid sequence consumes its maximal subpart
-// (the longest prefix that could still begin a valid sequence), at least one byte.
-Decoded decode_at(std::string_view s, std::size_t pos) {
+Utf8Sequence decode_at(std::string_view s, std::size_t pos) {
     const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
     const std::uint8_t lead = byte(pos);
     if (lead < 0x80) {
@@ -89,7 +81,7 @@ std::string reencode(std::string_view bytes, OnInvalid on_invalid) {
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t pos = 0; pos < bytes.size();) {
-        const Decoded d = decode_at(bytes, pos);
+        const Utf8Sequence d = decode_at(bytes, pos);
         if (d.valid) {
             out.append(bytes.substr(pos, d.length));
         } else {
@@ -126,7 +118,7 @@ std::size_t hard_cut(std::string_view rest, std::size_t limit, EntityRule entiti
 std::string trim(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
-        const Decoded d = decode_at(text, begin);
+        const Utf8Sequence d = decode_at(text, begin);
         if (!d.valid || !is_unicode_space(d.code_point))
             break;
         begin += d.length;
@@ -134,7 +126,7 @@ std::string trim(std::string_view text) {
     // Scan forward so multi-byte spaces at the end are recognised.
     std::size_t end = begin;
     for (std::size_t pos = begin; pos < text.size();) {
-        const Decoded d = decode_at(text, pos);
+        const Utf8Sequence d = decode_at(text, pos);
         pos += d.length;
         if (!d.valid || !is_unicode_space(d.code_point))
             end = pos;
@@ -149,6 +141,62 @@ std::string ascii_lower(std::string_view text) {
             c = static_cast<char>(c - 'A' + 'a');
     }
     return out;
+}
+
+Utf8Sequence utf8_sequence_at(std::string_view text, std::size_t pos) {
+    return decode_at(text, pos);
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const Utf8Sequence d = decode_at(bytes, pos);
+        if (!d.valid)
+            return false;
+        pos += d.length;
+    }
+    return true;
+}
+
+std::string windows_1252_to_utf8(std::string_view bytes) {
+    // 0x80..0x9F differ from Latin-1; the five bytes the code page leaves undefined keep
+    // their C1 code points, as Windows itself decodes them.
+    static constexpr char16_t kHigh[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        const char32_t cp = byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : byte;
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+void for_each_line(std::string_view content,
+                   const std::function<void(int number, std::string_view line)>& line) {
+    if (content.substr(0, 3) == "\xEF\xBB\xBF")
+        content.remove_prefix(3);
+    int number = 0;
+    while (!content.empty()) {
+        ++number;
+        const std::size_t end = content.find('\n');
+        std::string_view text = content.substr(0, end);
+        content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+        if (!text.empty() && text.back() == '\r')
+            text.remove_suffix(1);
+        line(number, text);
+    }
 }
 
 std::string utf8_replace_invalid(std::string_view bytes) {

@@ -35,6 +35,19 @@ TEST(TextTest, Utf8RepairReplacesOrDrops) {
     EXPECT_EQ(utf8_drop_invalid("pt\xC3-BR\xF0\x9F\x98\x80"), "pt-BR\xF0\x9F\x98\x80");
 }
 
+TEST(TextTest, Windows1252BecomesUtf8) {
+    // "Estação" as an older Notepad in Brazil saves it, the euro sign and curly quotes of
+    // 0x80..0x9F, and a byte the code page leaves undefined.
+    EXPECT_EQ(windows_1252_to_utf8("Esta\xE7\xE3o"), "Estação");
+    EXPECT_EQ(windows_1252_to_utf8("\x80 \x93x\x94 \x96 \x9F\xFF"), "€ “x” – Ÿÿ");
+    EXPECT_EQ(windows_1252_to_utf8("\x81"), "\xC2\x81");
+    EXPECT_EQ(windows_1252_to_utf8("plain"), "plain");
+    EXPECT_TRUE(is_valid_utf8("Estação €"));
+    EXPECT_TRUE(is_valid_utf8(""));
+    EXPECT_FALSE(is_valid_utf8("Esta\xE7\xE3o"));
+    EXPECT_FALSE(is_valid_utf8("\xE2\x82"));  // truncated at the end
+}
+
 TEST(TextTest, ProfilesInTheirFixedOrder) {
     ASSERT_EQ(AUDIO_PROFILES.size(), 3u);
     EXPECT_EQ(AUDIO_PROFILES[0], (AudioProfile{"normal_22k", "Normal (22050 Hz)", 22050}));
