@@ -23,7 +23,7 @@ TEST(EspeakRespelling, PhoneticAlphabetAndRadioWordsAsOperatorsSayThem) {
         {"CHARLIE", "Chárli"},
         {"Papa Yankee dois Alfa Bravo Charlie", "Papa Iénqui dois Alfa Bravo Chárli"},
         {"Oscar, Victor; Whiskey.", "Óscar, Víctor; Uísqui."},
-        {"X-ray Foxtrot Golf Juliett", "Écs rei Fócstrot Gólfe Júliet"},
+        {"X-ray Foxtrot Golf Juliett Quebec", "Écs rei Fócstrot Gólfe Júliet Quebéc"},
         {"Xray-Golf", "Écs rei-Gólfe"},
         {"O servidor do EchoLink", "O servidor do Éco link"},
         {"Echo Test", "Éco Test"},

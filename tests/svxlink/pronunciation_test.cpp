@@ -1,0 +1,175 @@
+// What eSpeak NG makes of every clip text of the SVXLink voice, as the local engine gives it
+// (respelt): its own phoneme transcription, read for the faults an operator hears at once.
+#include <espeak-ng/espeak_ng.h>
+
+#include <gmock/gmock.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "engines/local/espeak_respelling.h"
+
+namespace vozelim::local {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class Transcriber {
+  public:
+    Transcriber() {
+        espeak_ng_InitializePath(nullptr);
+        espeak_ng_ERROR_CONTEXT context = nullptr;
+        _ready = espeak_ng_Initialize(&context) == ENS_OK &&
+                 espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr) == ENS_OK &&
+                 espeak_ng_SetVoiceByName("pt-br") == ENS_OK;
+        espeak_ng_ClearErrorContext(&context);
+    }
+
+    bool ready() const { return _ready; }
+
+    // eSpeak NG's phonemes for TEXT, clauses joined by spaces; phoneme input ([[...]]) is
+    // taken as it is, as the synthesiser takes it.
+    std::string operator()(const std::string& text) const {
+        std::string out;
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const std::size_t open = text.find("[[", at);
+            add(out, plain(text.substr(at, open - at)));
+            if (open == std::string::npos)
+                break;
+            const std::size_t close = text.find("]]", open);
+            add(out, text.substr(open + 2, close - open - 2));
+            at = close == std::string::npos ? text.size() : close + 2;
+        }
+        return out;
+    }
+
+  private:
+    static void add(std::string& out, const std::string& piece) {
+        if (piece.empty())
+            return;
+        if (!out.empty())
+            out += ' ';
+        out += piece;
+    }
+
+    static std::string plain(const std::string& text) {
+        std::string out;
+        const void* next = text.c_str();
+        while (next != nullptr) {
+            const char* phonemes = espeak_TextToPhonemes(&next, espeakCHARS_UTF8, 0);
+            if (phonemes != nullptr)
+                add(out, phonemes);
+        }
+        return out;
+    }
+
+    bool _ready = false;
+};
+
+// CONTEXT/NAME to text, from the voice's table.
+std::map<std::string, std::string> voice_texts() {
+    std::ifstream file(VOZELIM_SVXLINK_DATA "/pt_BR.tsv");
+    std::map<std::string, std::string> texts;
+    std::string line;
+    while (std::getline(file, line)) {
+        const std::size_t tab = line.find('\t');
+        if (line.empty() || line[0] == '#' || tab == std::string::npos)
+            continue;
+        texts[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    return texts;
+}
+
+class VoicePronunciation : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(transcribe.ready());
+        ASSERT_GT(texts.size(), 500u);
+    }
+
+    // The transcription of a clip as the local engine says it.
+    std::string said(const std::string& clip) {
+        const auto found = texts.find(clip);
+        if (found == texts.end()) {
+            ADD_FAILURE() << "no text for " << clip;
+            return {};
+        }
+        return transcribe(respell_for_espeak(found->second));
+    }
+
+    Transcriber transcribe;
+    std::map<std::string, std::string> texts = voice_texts();
+};
+
+// eSpeak NG names what it cannot say ("é agudo", marked _|), reads "Echo" as "Éxu" and "DX"
+// as the Roman numeral (quinhentos e dez).
+TEST_F(VoicePronunciation, NoClipSaysACharacterNameEchoAsExuOrDxAsANumber) {
+    for (const auto& [clip, text] : texts) {
+        const std::string phonemes = said(clip);
+        EXPECT_THAT(phonemes, Not(HasSubstr("_|"))) << clip << ": " << text;
+        EXPECT_THAT(phonemes, Not(HasSubstr("ESU"))) << clip << ": " << text;
+        if (clip != "Default/500" && clip != "Default/500f") {
+            EXPECT_THAT(phonemes, Not(HasSubstr("k,in^'eINt"))) << clip << ": " << text;
+        }
+    }
+}
+
+// "vinte e" + "um": the e joining the clips is an unstressed [i], as in a whole phrase.
+TEST_F(VoicePronunciation, TheJoiningEIsAnUnstressedI) {
+    EXPECT_EQ(said("Default/and"), "i");
+    for (const char tens : std::string("23456789")) {
+        const std::string clip = std::string("Default/") + tens + "X";
+        const std::string phonemes = said(clip);
+        EXPECT_THAT(phonemes, ::testing::EndsWith(" i")) << clip;
+        EXPECT_THAT(phonemes, Not(HasSubstr("E"))) << clip;
+        // The tens themselves are said as alone.
+        const std::string alone = said(std::string("Default/") + tens + "0");
+        EXPECT_EQ(phonemes.substr(0, alone.size() - 1), alone.substr(0, alone.size() - 1)) << clip;
+    }
+}
+
+// The beginning of each phonetic word up to its stressed vowel: stressed where Brazilian
+// operators stress it ("Chárli", "Óscar", "Iénqui"), not as a Portuguese word would be.
+TEST_F(VoicePronunciation, PhoneticAlphabetStressedAsOperatorsSayIt) {
+    const std::map<char, std::string> stressed{
+        {'a', "'a"},     {'b', "bR'a"},  {'c', "S'a"},   {'d', "d'E"},   {'e', "'E"},
+        {'f', "f'O"},    {'g', "g'O"},   {'h', "ot'E"},  {'i', "'i"},    {'j', "Z'u"},
+        {'k', "k'i"},    {'l', "l'i"},   {'m', "m'a"},   {'n', "nov'e"}, {'o', "'O"},
+        {'p', "p'a"},    {'q', "keb'E"}, {'r', "xom'e"}, {'s', "si'E"},  {'t', "t'&"},
+        {'u', "unif'O"}, {'v', "v'i"},   {'w', "u'i"},   {'x', "'E"},    {'y', "j'E"},
+        {'z', "zul'u"}};
+    for (const auto& [letter, start] : stressed) {
+        const std::string clip = std::string("Default/phonetic_") + letter;
+        std::string phonemes;
+        // Secondary stress and length marks are left out.
+        for (const char c : said(clip)) {
+            if (c != ',' && c != ';')
+                phonemes += c;
+        }
+        const std::size_t stress = phonemes.find('\'');
+        ASSERT_NE(stress, std::string::npos) << clip;
+        EXPECT_EQ(phonemes.substr(0, std::min(phonemes.size(), stress + 2)), start)
+            << clip << ": " << phonemes;
+    }
+}
+
+// Acronyms and letters said by the names of their letters, the E of a spelled name as "é".
+TEST_F(VoicePronunciation, AcronymsByTheirLetters) {
+    const std::map<std::string, std::string> as_letters{
+        {"Core/qsy", "quê esse ípsilon"},         {"MetarInfo/qfe", "quê efe é"},
+        {"MetarInfo/qnh", "quê ene agá"},         {"MetarInfo/utc", "u tê cê"},
+        {"SelCallEnc/ZVEI1", "zê vê é i um"},     {"SelCallEnc/EEA", "é é á"},
+        {"SelCallEnc/PDZVEI", "pê dê zê vê é i"}, {"SelCallEnc/EIA", "é i á"}};
+    for (const auto& [clip, letters] : as_letters)
+        EXPECT_EQ(said(clip), transcribe(letters)) << clip;
+    EXPECT_EQ(said("Default/e"), "'E");
+    EXPECT_THAT(said("PropagationMonitor/help"), HasSubstr(transcribe("dê xis e Gud dê xis")));
+    EXPECT_THAT(said("EchoLink/name"), ::testing::StartsWith("'Ek"));
+}
+
+}  // namespace
+}  // namespace vozelim::local
