@@ -3,9 +3,14 @@
 # Brazilian Portuguese for SVXLink: how numbers, times, frequencies and
 # spelled words are said.
 #
-# Installed as <sounds>/pt_BR/events.d/locale.tcl. SVXLink sources it after
-# its own event scripts, so the procedures below replace the English ones of
-# the same names. They play only clips of this voice (clips.tsv).
+# Installed as <sounds>/pt_BR/events.d/locale.tcl, beside the voice's own
+# versions of the module handlers that count things (EchoLink.tcl, Frn.tcl,
+# TclVoiceMail.tcl, MetarInfo.tcl). SVXLink 19.09 sources it at the top
+# level after its own scripts; the current releases source it inside the
+# logic's namespace (::SimplexLogic, ::ReflectorLogic...) right after their
+# English locale.tcl. The procedures below are therefore defined without a
+# leading "::", so that they replace the English ones wherever those are.
+# They play only clips of this voice (clips.tsv).
 #
 #   21      vinte e um          (2X + 1)
 #   101     cento e um          (1XX + and + 1)
@@ -16,28 +21,43 @@
 #   01      zero um             (a leading zero: read digit by digit)
 #   15:30   quinze horas e trinta minutos
 #   00:00   meia-noite          12:00 meio-dia
+#   TIME_FORMAT=12:  15:30  três horas e trinta minutos da tarde
 #
 ###############################################################################
 
 namespace eval ::ptBR {
   # Event procedures whose numbers count a feminine noun ("duas estações
-  # conectadas", "duas mensagens novas", "duas horas"). playNumber looks at
-  # who called it; add your own event procedures here if they need it.
+  # conectadas", "duas mensagens novas", "duas horas"), by their module
+  # namespace and name: SVXLink 19.09 has them as ::EchoLink::status_report,
+  # the current releases as ::SimplexLogic::EchoLink::status_report.
+  # playNumber looks at who called it; add your own event procedures here if
+  # they need it.
   variable feminine_callers {
-    ::EchoLink::list_connected_stations
-    ::EchoLink::status_report
-    ::TclVoiceMail::play_next_new_message
-    ::MetarInfo::rmk_precipitation
+    EchoLink::list_connected_stations
+    EchoLink::status_report
+    TclVoiceMail::play_next_new_message
+    TclVoiceMail::idle_announce_num_new_messages_for
+    MetarInfo::rmk_precipitation
   }
 
-  # The logic's PHONETIC_SPELLING, 1 when not set: read through getConfigValue
-  # in the current releases, from the Logic namespace in 19.09.
-  proc phoneticSpelling {} {
+  # The pause between the words of a spelled callsign, in milliseconds.
+  variable spelling_pause 150
+
+  # A setting of the logic: through getConfigValue in the current releases,
+  # from the Logic namespace (CFG_NAME) in 19.09.
+  proc config {name default} {
     if {[info commands ::getConfigValue] ne "" && [info exists ::logic_name]} {
-      return [expr {[::getConfigValue $::logic_name PHONETIC_SPELLING 1] != 0}]
+      return [::getConfigValue $::logic_name $name $default]
     }
-    return [expr {![info exists ::Logic::CFG_PHONETIC_SPELLING] ||
-                  $::Logic::CFG_PHONETIC_SPELLING != 0}]
+    if {[info exists ::Logic::CFG_$name]} {
+      return [set ::Logic::CFG_$name]
+    }
+    return $default
+  }
+
+  # The logic's PHONETIC_SPELLING, 1 when not set.
+  proc phoneticSpelling {} {
+    return [expr {[config PHONETIC_SPELLING 1] != 0}]
   }
 
   proc clip {name} {
@@ -55,7 +75,12 @@ namespace eval ::ptBR {
     set name [namespace tail [lindex [info level $level] 0]]
     set ns [uplevel [expr {$levels + 1}] {namespace current}]
     set caller [expr {$ns eq "::" ? "::$name" : "${ns}::$name"}]
-    return [expr {$caller in $feminine_callers ? "f" : "m"}]
+    foreach feminine $feminine_callers {
+      if {[string match "*::$feminine" $caller]} {
+        return "f"
+      }
+    }
+    return "m"
   }
 
   proc unit {n gender} {
@@ -187,20 +212,29 @@ namespace eval ::ptBR {
 
 #
 # Spell a word letter by letter: the phonetic alphabet that Brazilian
-# operators use, or the names of the letters when PHONETIC_SPELLING=0.
+# operators use, or the names of the letters when PHONETIC_SPELLING=0, with a
+# short pause between the words so that they do not run into one.
 #
-proc ::spellWord {word} {
+proc spellWord {word} {
   set phonetic [::ptBR::phoneticSpelling]
+  set first 1
   foreach char [split [string tolower $word] ""] {
     if {[regexp {^[a-z0-9]$} $char]} {
-      playMsg "Default" [expr {$phonetic ? "phonetic_$char" : $char}]
+      set name [expr {$phonetic ? "phonetic_$char" : $char}]
     } elseif {$char eq "/"} {
-      playMsg "Default" "slash"
+      set name "slash"
     } elseif {$char eq "-"} {
-      playMsg "Default" "dash"
+      set name "dash"
     } elseif {$char eq "*"} {
-      playMsg "Default" "star"
+      set name "star"
+    } else {
+      continue
     }
+    if {!$first} {
+      playSilence $::ptBR::spelling_pause
+    }
+    set first 0
+    playMsg "Default" $name
   }
 }
 
@@ -208,7 +242,7 @@ proc ::spellWord {word} {
 #
 # Read a number digit by digit ("um dois meia vírgula cinco").
 #
-proc ::spellNumber {number} {
+proc spellNumber {number} {
   ::ptBR::digits $number
 }
 
@@ -216,7 +250,7 @@ proc ::spellNumber {number} {
 #
 # Say a two-digit number (00-99); with a leading zero, digit by digit.
 #
-proc ::playTwoDigitNumber {number} {
+proc playTwoDigitNumber {number} {
   if {[string length $number] != 2} {
     puts "*** WARNING: Function playTwoDigitNumber received a non two digit number: $number"
     return
@@ -228,7 +262,7 @@ proc ::playTwoDigitNumber {number} {
 #
 # Say a three-digit number (000-999); with a leading zero, digit by digit.
 #
-proc ::playThreeDigitNumber {number} {
+proc playThreeDigitNumber {number} {
   if {[string length $number] != 3} {
     puts "*** WARNING: Function playThreeDigitNumber received a non three digit number: $number"
     return
@@ -242,7 +276,7 @@ proc ::playThreeDigitNumber {number} {
 # "vírgula". GENDER is "m" or "f" for the noun that follows; when left out it
 # is "f" for the callers listed in ::ptBR::feminine_callers.
 #
-proc ::playNumber {number {gender ""}} {
+proc playNumber {number {gender ""}} {
   if {$gender eq ""} {
     set gender [::ptBR::callerGender 1]
   }
@@ -251,10 +285,13 @@ proc ::playNumber {number {gender ""}} {
 
 
 #
-# Say the time on the 24-hour clock, as Brazilian repeaters do: "uma hora",
-# "quinze horas e trinta minutos", "meia-noite", "meio-dia e cinco minutos".
+# Say the time. On the 24-hour clock, as Brazilian repeaters do unless the
+# logic sets TIME_FORMAT=12: "uma hora", "quinze horas e trinta minutos",
+# "meia-noite", "meio-dia e cinco minutos". On the 12-hour clock the hour is
+# followed by the part of the day: "três horas da madrugada" (1 to 5), "da
+# manhã" (6 to 11), "da tarde" (13 to 18), "da noite" (19 to 23).
 #
-proc ::playTime {hour minute} {
+proc playTime {hour minute} {
   if {[scan $hour "%d" hour] != 1 || $hour < 0 || $hour > 23} {
     error "playTime: Non digit hour or value out of range: $hour"
   }
@@ -262,6 +299,14 @@ proc ::playTime {hour minute} {
     error "playTime: Non digit minute or value out of range: $minute"
   }
 
+  set part ""
+  if {[::ptBR::config TIME_FORMAT 24] == 12 && $hour != 0 && $hour != 12} {
+    set part [expr {$hour <= 5 ? "small_hours" : $hour < 12 ? "morning" :
+                    $hour <= 18 ? "afternoon" : "evening"}]
+    if {$hour > 12} {
+      incr hour -12
+    }
+  }
   if {$hour == 0} {
     playMsg "Default" "midnight"
   } elseif {$hour == 12} {
@@ -275,6 +320,9 @@ proc ::playTime {hour minute} {
     ::ptBR::words $minute "m"
     playMsg "Default" [expr {$minute == 1 ? "minute" : "minutes"}]
   }
+  if {$part ne ""} {
+    playMsg "Default" $part
+  }
   playSilence 100
 }
 
@@ -284,7 +332,7 @@ proc ::playTime {hour minute} {
 # 145525000 is "cento e quarenta e cinco vírgula quinhentos e vinte e cinco
 # megahertz", 88.5 is "oitenta e oito vírgula cinco hertz".
 #
-proc ::playFrequency {fq} {
+proc playFrequency {fq} {
   if {$fq < 1000} {
     set unit "Hz"
   } elseif {$fq < 1000000} {
@@ -300,19 +348,4 @@ proc ::playFrequency {fq} {
   set value [string trimright [string trimright [format "%.3f" $fq] "0"] "."]
   ::ptBR::number $value "m"
   playMsg "Default" $unit
-}
-
-
-#
-# MetarInfo says round hundreds and thousands with its own procedure, which
-# would give "um mil quinhentos"; in Portuguese that is "mil e quinhentos".
-#
-if {[info procs ::MetarInfo::sayNumber] ne ""} {
-  proc ::MetarInfo::sayNumber {number} {
-    if {[regexp {^[1-9][0-9]{2,3}$} $number] && $number % 100 == 0} {
-      ::ptBR::number $number "m"
-    } else {
-      ::spellNumber $number
-    }
-  }
 }

@@ -21,5 +21,25 @@ extern const Embedded clips_tsv;
 extern const Embedded pt_BR_tsv;
 // The grammar that SVXLink sources from the language's events.d.
 extern const Embedded locale_tcl;
+// The voice's own versions of the module handlers that count things.
+extern const Embedded events_d_EchoLink_tcl;
+extern const Embedded events_d_Frn_tcl;
+extern const Embedded events_d_TclVoiceMail_tcl;
+extern const Embedded events_d_MetarInfo_tcl;
+
+struct EventScript {
+    const char* file_name;
+    const Embedded* script;
+};
+
+// Every event script of the voice, as installed in the language's events.d: SVXLink sources
+// each after its own script of the same name.
+inline const EventScript event_scripts[] = {
+    {"locale.tcl", &locale_tcl},
+    {"EchoLink.tcl", &events_d_EchoLink_tcl},
+    {"Frn.tcl", &events_d_Frn_tcl},
+    {"TclVoiceMail.tcl", &events_d_TclVoiceMail_tcl},
+    {"MetarInfo.tcl", &events_d_MetarInfo_tcl},
+};
 
 }  // namespace vozelim::cli::svxlink_data

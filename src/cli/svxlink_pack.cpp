@@ -211,7 +211,8 @@ int SvxlinkPackMode::run() {
     }
     for (const auto& folder : link_folders)
         flush_folder(folder);  // the links are made whatever it says
-    write_file((language / "events.d" / "locale.tcl").u8string(), svxlink_data::locale_tcl.text());
+    for (const auto& script : svxlink_data::event_scripts)
+        write_file((language / "events.d" / script.file_name).u8string(), script.script->text());
     report.finish(summary);
     return summary.failed == 0 ? 0 : 1;
 }

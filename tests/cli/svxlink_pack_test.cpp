@@ -132,7 +132,14 @@ TEST(SvxlinkPack, EveryClipIsAWavSvxlinkAcceptsLevelledAtMinusSixAndEveryLinkLea
         EXPECT_EQ(entry.path().filename().u8string().rfind(".vozelim", 0), std::string::npos)
             << entry.path();
     }
-    EXPECT_EQ(files, clips.size() + 1);
+    const std::vector<std::string> scripts{"locale.tcl", "EchoLink.tcl", "Frn.tcl",
+                                           "TclVoiceMail.tcl", "MetarInfo.tcl"};
+    EXPECT_EQ(files, clips.size() + scripts.size());
+    for (const auto& script : cli::svxlink_data::event_scripts) {
+        EXPECT_EQ(read_all(*pack / "events.d" / script.file_name), script.script->text());
+        EXPECT_THAT(scripts, ::testing::Contains(script.file_name));
+    }
+    // The grammar is the data's, byte for byte.
     EXPECT_EQ(read_all(*pack / "events.d" / "locale.tcl"),
               std::string(cli::svxlink_data::locale_tcl.text()));
 }

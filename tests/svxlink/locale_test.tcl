@@ -15,7 +15,13 @@ proc playMsg {context msg {warn 1}} {
     lappend ::played [expr {$found eq "" ? "missing:$context/$msg" : $found}]
     return [expr {$found ne ""}]
 }
-proc playSilence {ms} {}
+# Pauses are recorded ("silence:150") only where a case asks for them.
+set record_silence 0
+proc playSilence {ms} {
+    if {$::record_silence} {
+        lappend ::played "silence:$ms"
+    }
+}
 
 # MetarInfo's own number procedure, as the module defines it before the language's scripts.
 namespace eval ::MetarInfo {
@@ -25,6 +31,7 @@ namespace eval ::MetarInfo {
 }
 
 source [file join $data_dir locale.tcl]
+source [file join $data_dir events.d MetarInfo.tcl]
 
 # Event procedures standing in for SVXLink's: one that counts connected stations (feminine),
 # one that counts clients (masculine).
@@ -48,7 +55,7 @@ proc expect {script expected} {
     }
     set wanted {}
     foreach clip $expected {
-        lappend wanted [expr {[string first / $clip] >= 0 ? $clip : "Default/$clip"}]
+        lappend wanted [expr {[regexp {[/:]} $clip] ? $clip : "Default/$clip"}]
     }
     check_equal $script $wanted $::played
 }
@@ -123,6 +130,11 @@ foreach {number clips} {
 expect {playNumber 01} {0 1}
 expect {playNumber 007} {0 0 7}
 expect {playNumber 76378915} {7 phonetic_6 3 7 8 9 1 5}
+expect {playNumber 1234567} {1 2 3 4 5 phonetic_6 7}
+expect {playNumber 999999} {900 and 9X 9 1000 900 and 9X 9}
+# A fraction of more than three digits is read digit by digit, never rounded.
+expect {playNumber 145.6125} {1XX and 4X 5 decimal phonetic_6 1 2 5}
+expect {playNumber 0.1234} {0 decimal 1 2 3 4}
 
 # Feminine forms: asked for, or from a caller that counts a feminine noun.
 expect {playNumber 1 f} {1f}
@@ -133,6 +145,26 @@ expect {playNumber 2000 f} {2f 1000}
 expect {playNumber 3 f} {3}
 expect {::EchoLink::status_report} {2f}
 expect {::Frn::count_clients} {2}
+# Every feminine caller, as 19.09 names it (::EchoLink::status_report) and as the current
+# releases do, inside the logic's namespace (::SimplexLogic::EchoLink::status_report); a
+# namespace that only ends like a module's is not one.
+foreach caller $::ptBR::feminine_callers {
+    foreach ns [list "" ::SimplexLogic ::ReflectorLogic] {
+        namespace eval ${ns}::[namespace qualifiers $caller] {}
+        proc ${ns}::$caller {} {
+            ::playNumber 2
+            ::playTwoDigitNumber 22
+            ::playThreeDigitNumber 201
+        }
+        expect ${ns}::$caller {2f 2X 2f 200f and 1f}
+    }
+}
+namespace eval ::SimplexLogic::MyEchoLink {
+    proc status_report {} {
+        ::playNumber 2
+    }
+}
+expect ::SimplexLogic::MyEchoLink::status_report {2}
 
 # The English two- and three-digit procedures, as SVXLink's scripts call them.
 expect {playTwoDigitNumber 70} {70}
@@ -164,6 +196,48 @@ foreach {hour minute clips} {
 } {
     expect [list playTime $hour $minute] $clips
 }
+# TIME_FORMAT=12, read as each version gives it, with the part of the day after the time.
+foreach setting {variable getConfigValue} {
+    if {$setting eq "variable"} {
+        namespace eval ::Logic {
+            variable CFG_TIME_FORMAT 12
+        }
+    } else {
+        set ::logic_name SimplexLogic
+        proc getConfigValue {logic name default} {
+            return [expr {"$logic/$name" eq "SimplexLogic/TIME_FORMAT" ? 12 : $default}]
+        }
+    }
+    foreach {hour minute clips} {
+        0  0  {midnight}
+        0  30 {midnight and 30 minutes}
+        1  0  {1f hour small_hours}
+        5  59 {5 hours and 5X 9 minutes small_hours}
+        6  0  {6 hours morning}
+        11 1  {11 hours and 1 minute morning}
+        12 0  {noon}
+        12 45 {noon and 4X 5 minutes}
+        13 0  {1f hour afternoon}
+        14 10 {2f hours and 10 minutes afternoon}
+        18 0  {6 hours afternoon}
+        19 0  {7 hours evening}
+        23 59 {11 hours and 5X 9 minutes evening}
+    } {
+        expect [list playTime $hour $minute] $clips
+    }
+    if {$setting eq "variable"} {
+        unset ::Logic::CFG_TIME_FORMAT
+    } else {
+        rename getConfigValue {}
+        unset ::logic_name
+    }
+}
+namespace eval ::Logic {
+    variable CFG_TIME_FORMAT 24
+}
+expect {playTime 15 30} {15 hours and 30 minutes}
+unset ::Logic::CFG_TIME_FORMAT
+
 foreach {hour minute} {24 0 12 60 -1 0 x 5} {
     if {![catch {playTime $hour $minute}]} {
         fail "playTime $hour $minute: accepted"
@@ -193,6 +267,12 @@ expect {spellWord py6ab/p} {
     phonetic_p phonetic_y phonetic_6 phonetic_a phonetic_b slash phonetic_p
 }
 expect {spellWord *12-L#} {star phonetic_1 phonetic_2 dash phonetic_l}
+# A short pause between the spelled words, none before the first or after the last.
+set record_silence 1
+expect {spellWord Py2} {phonetic_p silence:150 phonetic_y silence:150 phonetic_2}
+expect {spellWord #a#} {phonetic_a}
+expect {spellWord ""} {}
+set record_silence 0
 namespace eval ::Logic {
     variable CFG_PHONETIC_SPELLING 0
 }
@@ -207,7 +287,8 @@ expect {spellWord PU6A} {p u 6 a}
 rename getConfigValue {}
 unset ::logic_name
 
-# MetarInfo's round hundreds and thousands; anything else keeps its digit by digit reading.
+# MetarInfo's round hundreds and thousands (the voice's events.d/MetarInfo.tcl); anything
+# else keeps its digit by digit reading.
 expect {::MetarInfo::sayNumber 1500} {1000 and 500}
 expect {::MetarInfo::sayNumber 3000} {3 1000}
 expect {::MetarInfo::sayNumber 800} {800}
@@ -216,7 +297,8 @@ expect {::MetarInfo::sayNumber 1520} {1 5 2 0}
 
 # Every clip the cases played, and every clip the grammar can reach, is in the pack.
 set reachable {0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 and decimal minus plus star
-    slash dash hour hours minute minutes midnight noon Hz kHz MHz GHz 1XX 1000 1f 2f}
+    slash dash hour hours minute minutes midnight noon Hz kHz MHz GHz 1XX 1000 1f 2f
+    small_hours morning afternoon evening}
 foreach tens {2 3 4 5 6 7 8 9} {
     lappend reachable ${tens}0 ${tens}X ${tens}00 ${tens}00f
 }

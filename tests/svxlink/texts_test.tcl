@@ -56,6 +56,42 @@ foreach name [lsort [array names clip_mode]] {
     }
 }
 
+# The words numbers are joined from (locale.tcl): the tens said before a unit end in the
+# joining "e", the hundred before more is "cento", the feminine forms are "uma", "duas" and
+# hundreds in "-as", and the masculine ones are not.
+foreach tens {2 3 4 5 6 7 8 9} {
+    if {$text(Default/${tens}X) ne "$text(Default/${tens}0) e"} {
+        fail "Default/${tens}X is \"$text(Default/${tens}X)\", not the tens and \"e\""
+    }
+}
+foreach {clip wording} {
+    Default/and "e" Default/1XX "cento" Default/100 "cem" Default/1000 "mil"
+    Default/1 "um" Default/2 "dois" Default/1f "uma" Default/2f "duas"
+    Default/hour "hora" Default/hours "horas" Default/minute "minuto" Default/minutes "minutos"
+} {
+    check_equal $clip $wording $text($clip)
+}
+foreach hundreds {2 3 4 5 6 7 8 9} {
+    set masculine $text(Default/${hundreds}00)
+    set feminine $text(Default/${hundreds}00f)
+    if {![string match *os $masculine] ||
+        $feminine ne "[string range $masculine 0 end-2]as"} {
+        fail "Default/${hundreds}00 and ${hundreds}00f: \"$masculine\", \"$feminine\""
+    }
+}
+# The nouns after a count of one and of more.
+foreach {singular plural} {
+    EchoLink/connected_station EchoLink/connected_stations
+    Frn/connected_client Frn/connected_clients
+    TclVoiceMail/new_message TclVoiceMail/new_messages
+} {
+    set one [split $text($singular)]
+    set more [split $text($plural)]
+    if {[llength $one] != [llength $more] || $one eq $more} {
+        fail "$singular \"$text($singular)\" is not the singular of \"$text($plural)\""
+    }
+}
+
 # The clips of SVXLink's standard voice, as its own pack lists them: none may be left out.
 set standard_voice_counts {Default 138 Core 24 Help 3 Parrot 2 EchoLink 33 TclVoiceMail 19
     DtmfRepeater 2 PropagationMonitor 21 SelCallEnc 20 MetarInfo 311 Frn 10 Trx 1}
