@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,8 +18,52 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+// A file made under a fresh name, open for writing.
+struct NewFile {
+    FilePtr file;
+    std::string path;
+};
+
+// Calls `make` with paths in `folder` named `prefix`, 16 random hexadecimal digits and
+// `suffix` until it makes something new there: `make` returns false and leaves errno set
+// when it could not, and is tried again on another name only when errno is EEXIST. Returns
+// the path made, or nothing with `error` set.
+std::optional<std::string> make_under_fresh_name(
+    const std::string& folder, const std::string& prefix, const std::string& suffix,
+    const std::function<bool(const std::string& path)>& make, std::error_code& error);
+
+// Makes a new, empty file in `folder` named `prefix`, 16 random hexadecimal digits and
+// `suffix`, created exclusively (never by guessing a free name and opening it), private or
+// not as create_exclusive() says. Returns no file and sets `error` when none can be made.
+NewFile create_unique_file(const std::string& folder, const std::string& prefix,
+                           const std::string& suffix, bool private_file, std::error_code& error);
+
+// Removes the file at `path` when there is one; a clean-up step, whose failure is of no
+// concern to the caller.
+void remove_file_quietly(const std::string& path);
+
+// Removes a file when it goes out of scope, however that happens, unless released first.
+class ScopedRemoval {
+  public:
+    explicit ScopedRemoval(std::string path) : _path(std::move(path)) {}
+    ~ScopedRemoval() { remove_file_quietly(_path); }
+    ScopedRemoval(const ScopedRemoval&) = delete;
+    ScopedRemoval& operator=(const ScopedRemoval&) = delete;
+
+    // Keeps the file.
+    void release() { _path.clear(); }
+
+  private:
+    std::string _path;
+};
+
 // Returns nullptr and leaves errno set on failure.
 std::FILE* open_for_reading(const std::string& path);
+
+// Reads the whole file at `path` into `content`. Bypasses the C library's streams, whose
+// locks a thread that flushes them all (on an interrupt) would wait for while a read from
+// a pipe blocks.
+std::error_code read_whole_file(const std::string& path, std::string& content);
 
 // Creates a new file for writing; fails with errno EEXIST when one of that name already
 // exists. A private file can be read by its owner alone (until set_permissions says
@@ -47,15 +92,14 @@ std::error_code set_permissions(std::FILE* file, unsigned permissions);
 // Writes what is buffered for `file` through to the disk itself.
 std::error_code flush_to_disk(std::FILE* file);
 
-// Renames the closed file `from` over `to`, in the same folder, so that the rename itself
-// survives a power cut once this returns.
-std::error_code replace_file(const std::string& from, const std::string& to);
-
 // The same rename, lasting only once flush_folder() has flushed the folder of `to`. Where a
 // folder cannot be flushed (Windows), the rename itself writes through.
 std::error_code rename_over(const std::string& from, const std::string& to);
 
 // Writes the folder's entries (the renames made in it) through to the disk.
 std::error_code flush_folder(const std::string& folder);
+
+// Removes the file at `path` (not a folder).
+std::error_code remove_file(const std::string& path);
 
 }  // namespace vozelim

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 
 #include "audio/file_io.h"
 
@@ -37,6 +36,29 @@ std::FILE* stream_for(int fd, const std::string& path, bool remove_on_failure) {
 
 std::FILE* open_for_reading(const std::string& path) {
     return std::fopen(path.c_str(), "rb");
+}
+
+std::error_code read_whole_file(const std::string& path, std::string& content) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return last_error();
+    }
+    content.clear();
+    char buffer[65536];
+    std::error_code result;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            content.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            result = last_error();
+            break;
+        }
+    }
+    ::close(fd);
+    return result;
 }
 
 std::FILE* create_exclusive(const std::string& path, bool private_file) {
@@ -89,15 +111,6 @@ std::error_code flush_to_disk(std::FILE* file) {
     return {};
 }
 
-std::error_code replace_file(const std::string& from, const std::string& to) {
-    if (const std::error_code error = rename_over(from, to)) {
-        return error;
-    }
-    // The new name is an entry of the folder: it lasts once the folder itself is on disk.
-    std::string folder = std::filesystem::path(to).parent_path().string();
-    return flush_folder(folder.empty() ? "." : folder);
-}
-
 std::error_code rename_over(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) {
         return last_error();
@@ -118,6 +131,13 @@ std::error_code flush_folder(const std::string& folder) {
     }
     ::close(fd);
     return result;
+}
+
+std::error_code remove_file(const std::string& path) {
+    if (::unlink(path.c_str()) != 0) {
+        return last_error();
+    }
+    return {};
 }
 
 }  // namespace vozelim

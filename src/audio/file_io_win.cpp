@@ -44,6 +44,35 @@ std::FILE* open_for_reading(const std::string& path) {
     return _wfopen(wide.c_str(), L"rb");
 }
 
+std::error_code read_whole_file(const std::string& path, std::string& content) {
+    std::wstring wide;
+    if (!to_wide_strict(path, wide)) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    const HANDLE handle =
+        CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return windows_error(GetLastError());
+    }
+    content.clear();
+    char buffer[65536];
+    std::error_code result;
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(handle, buffer, sizeof buffer, &n, nullptr)) {
+            result = windows_error(GetLastError());
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        content.append(buffer, n);
+    }
+    CloseHandle(handle);
+    return result;
+}
+
 // The C runtime ignores the "x" of fopen's mode, so the exclusive create is the system's
 // own. Files take their folder's access rights on Windows, private or not.
 std::FILE* create_exclusive(const std::string& path, bool) {
@@ -105,10 +134,6 @@ std::error_code flush_to_disk(std::FILE* file) {
     return {};
 }
 
-std::error_code replace_file(const std::string& from, const std::string& to) {
-    return rename_over(from, to);
-}
-
 std::error_code rename_over(const std::string& from, const std::string& to) {
     std::wstring wide_from;
     std::wstring wide_to;
@@ -125,6 +150,17 @@ std::error_code rename_over(const std::string& from, const std::string& to) {
 }
 
 std::error_code flush_folder(const std::string&) {
+    return {};
+}
+
+std::error_code remove_file(const std::string& path) {
+    std::wstring wide;
+    if (!to_wide_strict(path, wide)) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    if (!DeleteFileW(wide.c_str())) {
+        return windows_error(GetLastError());
+    }
     return {};
 }
 

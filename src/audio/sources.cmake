@@ -1,6 +1,8 @@
 # The audio library's sources for this platform, as VOZELIM_AUDIO_SOURCES: shared by the
 # program's build and the fuzz build.
 set(VOZELIM_AUDIO_SOURCES
+    file_io.cpp
+    staged_file.cpp
     wav_header.cpp
     wav_io.cpp
     wav_reader.cpp

@@ -398,8 +398,8 @@ std::uint8_t* to_pcm16_in_place(FloatSignal& signal, std::optional<int> target_p
 }
 
 // Stages `count` 16-bit little-endian mono samples at `sample_rate` with `edits` applied.
-StagedWav stage_pcm16(const std::string& dest_path, int sample_rate, const std::uint8_t* bytes,
-                      std::size_t count, const ClipEdits& edits) {
+StagedFile stage_pcm16(const std::string& dest_path, int sample_rate, const std::uint8_t* bytes,
+                       std::size_t count, const ClipEdits& edits) {
     create_parent_folders(dest_path);
     if (edits.empty()) {
         return stage_wav(dest_path, WavFormat{1, 2, sample_rate}, bytes, count * 2);
@@ -415,8 +415,8 @@ StagedWav stage_pcm16(const std::string& dest_path, int sample_rate, const std::
 // Converts the source that `open` opens (a WavReader) as `options` say. It is opened once
 // the choices are known to be sound, and closed before the result is written.
 template <typename OpenSource>
-StagedWav stage_converted(const OpenSource& open, const std::string& dest_path, int target_rate,
-                          const ConversionOptions& options) {
+StagedFile stage_converted(const OpenSource& open, const std::string& dest_path, int target_rate,
+                           const ConversionOptions& options) {
     if (target_rate <= 0 || target_rate > kMaxTargetRate) {
         throw WavError("Taxa de amostragem inválida: " + std::to_string(target_rate));
     }
@@ -473,18 +473,18 @@ void convert_wav_pcm16_mono(std::string source_path, std::string dest_path, int 
 
 void convert_wav_pcm16_mono(std::string source_path, std::string dest_path, int target_rate,
                             const ConversionOptions& options) {
-    commit_wav(
+    commit_file(
         stage_converted_wav(std::move(source_path), std::move(dest_path), target_rate, options));
 }
 
-StagedWav stage_converted_wav(std::string source_path, std::string dest_path, int target_rate,
-                              const ConversionOptions& options) {
+StagedFile stage_converted_wav(std::string source_path, std::string dest_path, int target_rate,
+                               const ConversionOptions& options) {
     return stage_converted([&] { return WavReader(source_path); }, dest_path, target_rate, options);
 }
 
-StagedWav stage_converted_samples(const std::vector<std::int16_t>& samples, int sample_rate,
-                                  std::string dest_path, int target_rate,
-                                  const ConversionOptions& options) {
+StagedFile stage_converted_samples(const std::vector<std::int16_t>& samples, int sample_rate,
+                                   std::string dest_path, int target_rate,
+                                   const ConversionOptions& options) {
     return stage_converted([&] { return WavReader(samples.data(), samples.size(), sample_rate); },
                            dest_path, target_rate, options);
 }

@@ -52,16 +52,16 @@ void convert_wav_pcm16_mono(std::string source_path, std::string dest_path, int 
 void convert_wav_pcm16_mono(std::string source_path, std::string dest_path, int target_rate,
                             const ConversionOptions& options);
 
-// The same, with the result staged beside `dest_path` (see commit_wavs) instead of put in
+// The same, with the result staged beside `dest_path` (see commit_files) instead of put in
 // place at once.
-StagedWav stage_converted_wav(std::string source_path, std::string dest_path, int target_rate,
-                              const ConversionOptions& options);
+StagedFile stage_converted_wav(std::string source_path, std::string dest_path, int target_rate,
+                               const ConversionOptions& options);
 
 // The same, from 16-bit mono samples at `sample_rate` held in memory in the machine's own
 // byte order, as a speech engine hands them over: they need no file of their own.
-StagedWav stage_converted_samples(const std::vector<std::int16_t>& samples, int sample_rate,
-                                  std::string dest_path, int target_rate,
-                                  const ConversionOptions& options);
+StagedFile stage_converted_samples(const std::vector<std::int16_t>& samples, int sample_rate,
+                                   std::string dest_path, int target_rate,
+                                   const ConversionOptions& options);
 
 // The peak that a level in dBFS stands for: round(32767 × 10^(dbfs / 20)).
 int peak_for_level(double dbfs);

@@ -2,19 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace vozelim {
+#include "audio/audio_error.h"
+#include "audio/staged_file.h"
 
-// Every failure of the WAV reader and writer; what() is a UTF-8 description.
-class WavError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
+namespace vozelim {
 
 struct WavFormat {
     int channels = 1;
@@ -58,54 +52,11 @@ void write_wav_pcm16(const std::string& path, int channels, int sample_rate,
                      std::vector<std::int16_t> samples,
                      Durability durability = Durability::Durable);
 
-// A WAV file written whole beside its destination under a temporary name, neither flushed
-// nor in place yet, so that many can be put in place together (commit_wavs). One that is
-// dropped uncommitted is removed.
-class StagedWav {
-  public:
-    StagedWav() = default;
-    StagedWav(StagedWav&&) noexcept = default;
-    StagedWav& operator=(StagedWav&&) noexcept;
-    ~StagedWav();
-
-    const std::string& path() const { return _path; }  // the destination as asked for
-    bool empty() const { return _file == nullptr; }
-
-  private:
-    friend StagedWav stage_wav(const std::string&, const WavFormat&, const std::uint8_t*,
-                               std::size_t);
-    friend std::vector<std::string> commit_wavs(std::vector<StagedWav>& files);
-
-    // Puts one staged file in place. Throws WavError.
-    void commit_wav(StagedWav file);
-    struct Closer {
-        void operator()(std::FILE* file) const;
-    };
-    void _discard();
-
-    std::string _path;
-    std::string _target_path;  // `_path` with its symbolic links followed
-    std::string _temp_path;
-    std::unique_ptr<std::FILE, Closer> _file;
-};
-
-// Writes `path`'s new content beside it, as write_wav does before its flush. Throws WavError.
-StagedWav stage_wav(const std::string& path, const WavFormat& format, const std::uint8_t* data,
-                    std::size_t size);
-StagedWav stage_wav_pcm16(const std::string& path, int channels, int sample_rate,
-                          std::vector<std::int16_t> samples);
-
-// Puts staged files in place so that each destination holds its old content or its new
-// one whole at every instant: every file is flushed to disk, then renamed over its
-// destination, then every folder they went into is flushed once. Returns, in order, an
-// empty text for each file put in place and the failure (in write_wav's words) for each
-// left as it was. Empties `files`.
-std::vector<std::string> commit_wavs(std::vector<StagedWav>& files);
-
-// Puts one staged file in place. Throws WavError.
-void commit_wav(StagedWav file);
-
-// Creates `path`'s folder and every missing folder above it. Throws WavError.
-void create_parent_folders(const std::string& path);
+// Writes `path`'s new content beside it, as write_wav does before its flush (see
+// StagedFile). Throws WavError.
+StagedFile stage_wav(const std::string& path, const WavFormat& format, const std::uint8_t* data,
+                     std::size_t size);
+StagedFile stage_wav_pcm16(const std::string& path, int channels, int sample_rate,
+                           std::vector<std::int16_t> samples);
 
 }  // namespace vozelim

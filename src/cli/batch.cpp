@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/system_error.h"
 #include "common/text.h"
 #include "engines/frame/refusals.h"
 
@@ -75,7 +76,7 @@ std::optional<BatchTarget> contain_batch_path(const std::string& root, const std
     const fs::path real_root = fs::weakly_canonical(fs::absolute(root_path, error), error);
     const fs::path real_folder = fs::weakly_canonical(fs::absolute(folder, error), error);
     if (error) {
-        reason = "caminho inválido: " + error.message();
+        reason = "caminho inválido: " + system_error_text(error);
         return std::nullopt;
     }
     if (!lies_within(real_folder, real_root)) {

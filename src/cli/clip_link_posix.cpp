@@ -2,11 +2,11 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 #include "audio/file_io.h"
 #include "cli/svxlink_pack.h"
+#include "common/system_error.h"
 
 namespace vozelim::cli {
 
@@ -15,22 +15,18 @@ namespace vozelim::cli {
 std::optional<std::string> place_clip_link(const std::string& link_path, const std::string& target,
                                            const std::string&) {
     const std::string folder = std::filesystem::u8path(link_path).parent_path().u8string();
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temp =
-            folder + "/.vozelim-link-" + std::to_string(random()) + std::to_string(random());
-        if (::symlink(target.c_str(), temp.c_str()) != 0) {
-            if (errno == EEXIST)
-                continue;
-            return std::generic_category().message(errno);
-        }
-        if (const std::error_code error = rename_over(temp, link_path)) {
-            ::unlink(temp.c_str());
-            return error.message();
-        }
-        return std::nullopt;
+    std::error_code error;
+    const auto temp = make_under_fresh_name(
+        folder, ".vozelim-link-", "",
+        [&](const std::string& path) { return ::symlink(target.c_str(), path.c_str()) == 0; },
+        error);
+    if (!temp)
+        return system_error_text(error);
+    if ((error = rename_over(*temp, link_path))) {
+        remove_file_quietly(*temp);
+        return system_error_text(error);
     }
-    return std::generic_category().message(EEXIST);
+    return std::nullopt;
 }
 
 }  // namespace vozelim::cli

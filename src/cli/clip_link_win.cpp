@@ -1,12 +1,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <system_error>
 #include <vector>
 
 #include "audio/file_io.h"
 #include "cli/svxlink_pack.h"
+#include "common/system_error.h"
 
 namespace vozelim::cli {
 
@@ -15,47 +15,29 @@ namespace vozelim::cli {
 // it as every destination file is.
 std::optional<std::string> place_clip_link(const std::string& link_path, const std::string&,
                                            const std::string& final_path) {
-    std::FILE* source = open_for_reading(final_path);
-    if (source == nullptr)
-        return std::generic_category().message(errno);
-    std::vector<char> bytes;
-    char buffer[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, source)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    const bool read_failed = std::ferror(source) != 0;
-    std::fclose(source);
-    if (read_failed)
-        return std::generic_category().message(EIO);
+    std::string bytes;
+    if (const std::error_code error = read_whole_file(final_path, bytes))
+        return system_error_text(error);
 
     const std::string folder = std::filesystem::u8path(link_path).parent_path().u8string();
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temp =
-            folder + "/.vozelim-link-" + std::to_string(random()) + std::to_string(random());
-        std::FILE* copy = create_exclusive(temp, false);
-        if (copy == nullptr) {
-            if (errno == EEXIST)
-                continue;
-            return std::generic_category().message(errno);
-        }
-        std::error_code error;
-        if (std::fwrite(bytes.data(), 1, bytes.size(), copy) != bytes.size())
-            error = std::error_code(EIO, std::generic_category());
-        if (!error)
-            error = flush_to_disk(copy);
-        if (std::fclose(copy) != 0 && !error)
-            error = std::error_code(EIO, std::generic_category());
-        if (!error)
-            error = rename_over(temp, link_path);
-        if (error) {
-            std::error_code ignored;
-            std::filesystem::remove(std::filesystem::u8path(temp), ignored);
-            return error.message();
-        }
-        return std::nullopt;
+    std::error_code error;
+    NewFile copy = create_unique_file(folder, ".vozelim-link-", "", false, error);
+    if (!copy.file)
+        return system_error_text(error);
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), copy.file.get()) != bytes.size())
+        error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+    if (!error)
+        error = flush_to_disk(copy.file.get());
+    if (std::fclose(copy.file.release()) != 0 && !error)
+        error = std::error_code(EIO, std::generic_category());
+    if (!error)
+        error = rename_over(copy.path, link_path);
+    if (error) {
+        remove_file_quietly(copy.path);
+        return system_error_text(error);
     }
-    return std::generic_category().message(EEXIST);
+    return std::nullopt;
 }
 
 }  // namespace vozelim::cli

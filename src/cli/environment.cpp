@@ -1,9 +1,7 @@
 #include "cli/environment.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtGlobal>
@@ -14,6 +12,9 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "audio/file_io.h"
+#include "audio/staged_file.h"
+#include "common/system_error.h"
 #include "common/text.h"
 
 namespace vozelim::cli {
@@ -65,26 +66,14 @@ std::chrono::milliseconds retry_delay_from_environment() {
 }
 
 std::string read_file(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Não foi possível ler " + path + ": " +
-                                 file.errorString().toStdString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error("Não foi possível ler " + path + ": " +
-                                 file.errorString().toStdString());
-    return bytes.toStdString();
+    std::string content;
+    if (const std::error_code error = read_whole_file(path, content))
+        throw std::runtime_error("Não foi possível ler " + path + ": " + system_error_text(error));
+    return content;
 }
 
 void write_file(const std::string& path, std::string_view content) {
-    const QString name = QString::fromStdString(path);
-    QSaveFile file(name);
-    if (!QDir().mkpath(QFileInfo(name).absolutePath()) || !file.open(QIODevice::WriteOnly) ||
-        file.write(content.data(), static_cast<qint64>(content.size())) !=
-            static_cast<qint64>(content.size()) ||
-        !file.commit())
-        throw std::runtime_error("Não foi possível gravar " + path + ": " +
-                                 file.errorString().toStdString());
+    write_file_durably(path, content.data(), content.size());
 }
 
 std::string read_standard_input() {

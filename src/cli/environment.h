@@ -31,7 +31,7 @@ std::chrono::milliseconds retry_delay_from_environment();
 // Reads a whole file as bytes. Throws std::runtime_error with a Portuguese description.
 std::string read_file(const std::string& path);
 
-// Writes a whole file under a new name beside `path`, flushed and renamed over it, making
+// Writes a whole file durably, as every file the program writes (see StagedFile), making
 // its folders. Throws std::runtime_error with a Portuguese description.
 void write_file(const std::string& path, std::string_view content);
 

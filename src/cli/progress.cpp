@@ -1,13 +1,15 @@
 #include "cli/progress.h"
 
+#include "common/text.h"
+
 namespace vozelim::cli {
 namespace {
 
 // Screen columns, near enough: one per UTF-8 code point.
 std::size_t columns(const std::string& text) {
     std::size_t count = 0;
-    for (const unsigned char c : text)
-        count += (c & 0xC0) != 0x80;
+    for (const char c : text)
+        count += !is_utf8_continuation(c);
     return count;
 }
 

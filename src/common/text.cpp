@@ -92,15 +92,11 @@ std::string reencode(std::string_view bytes, OnInvalid on_invalid) {
     return out;
 }
 
-bool is_continuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 // Where a piece of `rest` (longer than `limit`) ends when no separator falls within the
 // limit: the last character boundary, moved before an entity the cut would open.
 std::size_t hard_cut(std::string_view rest, std::size_t limit, EntityRule entities) {
     std::size_t length = limit;
-    for (int i = 0; i < 3 && is_continuation(rest[length]); ++i)
+    for (int i = 0; i < 3 && is_utf8_continuation(rest[length]); ++i)
         --length;
     if (entities == EntityRule::KeptWhole) {
         const std::size_t amp = rest.rfind('&', length - 1);

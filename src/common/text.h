@@ -36,6 +36,11 @@ std::string windows_1252_to_utf8(std::string_view bytes);
 void for_each_line(std::string_view content,
                    const std::function<void(int number, std::string_view line)>& line);
 
+// True for the bytes that continue a UTF-8 sequence (10xxxxxx): no character starts there.
+inline bool is_utf8_continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
 // Decodes UTF-8, replacing every invalid sequence with U+FFFD.
 std::string utf8_replace_invalid(std::string_view bytes);
 

@@ -93,10 +93,6 @@ QString describe(Error error, const QString& host, const QStringList& tls_errors
                : QStringLiteral("erro de rede %1 com %2: %3").arg(code, host, qt_text);
 }
 
-bool is_success(int status) {
-    return status >= 200 && status <= 299;
-}
-
 QString size_text(qint64 bytes) {
     constexpr qint64 kMib = 1024 * 1024;
     return bytes % kMib == 0 ? QStringLiteral("%1 MiB").arg(bytes / kMib)
@@ -145,7 +141,7 @@ HttpResponse http_exchange(QNetworkAccessManager& network, QNetworkRequest reque
     };
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, [&] {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid() && !is_success(status.toInt()))
+        if (status.isValid() && !is_success_status(status.toInt()))
             limit = std::min(max_body_bytes, kMaxTextBodyBytes);
         const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
         if (declared.isValid() && declared.toLongLong() > limit)

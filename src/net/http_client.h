@@ -40,6 +40,16 @@ class HttpTransportError : public std::runtime_error {
     Kind _kind;
 };
 
+// A status of the 2xx class: the request was carried out.
+inline bool is_success_status(int status) {
+    return status >= 200 && status <= 299;
+}
+
+// Too many requests (429), or the service overloaded (503): worth asking again later.
+inline bool is_busy_status(int status) {
+    return status == 429 || status == 503;
+}
+
 // Bounds on what is read from an answer's body: audio, and everything else (voice lists,
 // error answers).
 constexpr qint64 kMaxAudioBodyBytes = 64 * 1024 * 1024;

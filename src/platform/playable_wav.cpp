@@ -10,12 +10,11 @@
 namespace vozelim {
 
 void require_readable_wav(const std::string& path) {
-    std::FILE* file = open_for_reading(path);
-    if (file == nullptr)
+    const FilePtr file(open_for_reading(path));
+    if (!file)
         throw std::runtime_error("Arquivo de som ilegível");
     std::uint8_t head[12];
-    const std::size_t got = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
+    const std::size_t got = std::fread(head, 1, sizeof head, file.get());
     if (!looks_like_wav(head, got))
         throw std::runtime_error("O arquivo não é WAV");
 }

@@ -1,9 +1,7 @@
 #include "session/pending_requests.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QUuid>
 #include <algorithm>
 #include <exception>
@@ -21,13 +19,12 @@ std::optional<std::string> create_temp_wav() {
     const QString folder = QDir::tempPath();
     if (folder.isEmpty())
         return std::nullopt;
-    QTemporaryFile file(folder + QStringLiteral("/vozelim_XXXXXX.wav"));
-    file.setAutoRemove(false);
-    if (!file.open())
+    std::error_code error;
+    NewFile made = create_unique_file(QDir::toNativeSeparators(folder).toStdString(), "vozelim_",
+                                      ".wav", true, error);
+    if (!made.file)
         return std::nullopt;
-    const QString path = file.fileName();
-    file.close();
-    return QDir::toNativeSeparators(path).toStdString();
+    return made.path;
 }
 
 std::string new_request_id() {
@@ -36,11 +33,6 @@ std::string new_request_id() {
 
 bool file_exists(const std::string& path) {
     return !path.empty() && QFileInfo::exists(QString::fromStdString(path));
-}
-
-void remove_file_quietly(const std::string& path) {
-    if (file_exists(path))
-        QFile::remove(QString::fromStdString(path));
 }
 
 std::optional<std::string> PendingRequests::submit_preview(frame::CommandSink& sink,
@@ -208,11 +200,15 @@ Outcome PendingRequests::_finish_save(const PendingSave& save, const frame::Save
             if (target.options.staged)
                 outcome.staged.push_back(stage(target));
             else
-                commit_wav(stage(target));
+                commit_file(stage(target));
             outcome.written.push_back(target.dest_path);
             done += (done.empty() ? "" : ", ") + target.dest_path;
         }
         outcome.status = "Gerado: " + done;
+    } catch (const WriteError& e) {
+        // The conversion went well: what failed is the file, whose words say so.
+        outcome.failed = true;
+        outcome.status = e.what();
     } catch (const std::exception& e) {
         outcome.failed = true;
         outcome.status = std::string("Falha ao converter: ") + e.what();
@@ -246,7 +242,7 @@ void PendingRequests::_drop_spare_temps() {
 }
 
 void commit_staged(const std::vector<Outcome*>& outcomes) {
-    std::vector<StagedWav> files;
+    std::vector<StagedFile> files;
     std::vector<Outcome*> owners;
     std::vector<std::string> paths;
     for (Outcome* outcome : outcomes) {
@@ -257,7 +253,7 @@ void commit_staged(const std::vector<Outcome*>& outcomes) {
         }
         outcome->staged.clear();
     }
-    const std::vector<std::string> failures = commit_wavs(files);
+    const std::vector<std::string> failures = commit_files(files);
     for (std::size_t i = 0; i < failures.size(); ++i) {
         if (failures[i].empty())
             continue;
@@ -265,7 +261,7 @@ void commit_staged(const std::vector<Outcome*>& outcomes) {
         written.erase(std::remove(written.begin(), written.end(), paths[i]), written.end());
         if (!owners[i]->failed) {
             owners[i]->failed = true;
-            owners[i]->status = "Falha ao converter: " + failures[i];
+            owners[i]->status = failures[i];
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/file_io.h"
 #include "audio/wav_convert.h"
 #include "audio/wav_io.h"
 #include "engines/frame/ui_event.h"
@@ -61,10 +62,10 @@ struct Outcome {
     // The destination files written, in target order.
     std::vector<std::string> written;
     // Those of them still staged beside their destinations (SaveOptions::staged).
-    std::vector<StagedWav> staged;
+    std::vector<StagedFile> staged;
 };
 
-// Puts in place together the files that `outcomes` left staged (commit_wavs); an outcome
+// Puts in place together the files that `outcomes` left staged (commit_files); an outcome
 // whose file could not be put in place becomes a failure, with the reason as its status.
 void commit_staged(const std::vector<Outcome*>& outcomes);
 
@@ -130,9 +131,6 @@ std::optional<std::string> create_temp_wav();
 
 // The 36-character text form of a new random UUID.
 std::string new_request_id();
-
-// Removes a file if it is there; a failure is of no concern to clean-up.
-void remove_file_quietly(const std::string& path);
 
 bool file_exists(const std::string& path);
 

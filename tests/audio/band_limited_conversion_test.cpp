@@ -400,8 +400,8 @@ TEST(SamplesInMemory, ConvertAsTheirFileDoes) {
         options.edits.trim = c.trim;
 
         test::TempFolder folder;
-        commit_wav(stage_converted_samples(samples, c.rate, folder.file("memory.wav"),
-                                           c.target_rate, options));
+        commit_file(stage_converted_samples(samples, c.rate, folder.file("memory.wav"),
+                                            c.target_rate, options));
         EXPECT_EQ(test::read_bytes(folder.file("memory.wav")),
                   convert(test::tone_wav(c.rate, values), c.target_rate, options));
     }
@@ -410,8 +410,8 @@ TEST(SamplesInMemory, ConvertAsTheirFileDoes) {
 TEST(SamplesInMemory, AreRefusedAsTheirFileWouldBe) {
     test::TempFolder folder;
     try {
-        commit_wav(stage_converted_samples(std::vector<std::int16_t>(100), 1000,
-                                           folder.file("out.wav"), 8000, high_quality()));
+        commit_file(stage_converted_samples(std::vector<std::int16_t>(100), 1000,
+                                            folder.file("out.wav"), 8000, high_quality()));
         ADD_FAILURE() << "converted from 1000 Hz";
     } catch (const std::exception& e) {
         EXPECT_EQ(std::string(e.what()),

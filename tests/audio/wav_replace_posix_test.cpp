@@ -254,7 +254,7 @@ TEST(StagedFiles, AreFlushedThenRenamedThenEachFolderFlushedOnce) {
                                             folder.file("a/y.wav")};
     test::write_bytes(dests[0], test::text("earlier"));
     Recording recording;
-    std::vector<StagedWav> files;
+    std::vector<StagedFile> files;
     for (const std::string& dest : dests) {
         files.push_back(stage_wav(dest, {1, 2, 8000}, kSamples.data(), kSamples.size()));
     }
@@ -262,7 +262,7 @@ TEST(StagedFiles, AreFlushedThenRenamedThenEachFolderFlushedOnce) {
     EXPECT_EQ(test::read_bytes(dests[0]), test::text("earlier"));
     EXPECT_FALSE(fs::exists(dests[1]));
 
-    EXPECT_EQ(commit_wavs(files), std::vector<std::string>(3));
+    EXPECT_EQ(commit_files(files), std::vector<std::string>(3));
     EXPECT_TRUE(files.empty());
     std::vector<std::string> order;
     for (const Call& call : recording.calls()) {
@@ -286,13 +286,13 @@ TEST(StagedFiles, OneThatCannotBeFlushedStaysOutAndOneDroppedLeavesNothing) {
     const std::string dropped = folder.file("dropped.wav");
     test::write_bytes(first, test::text("earlier"));
     test::write_bytes(dropped, test::text("earlier"));
-    { StagedWav staged = stage_wav(dropped, {1, 2, 8000}, kSamples.data(), kSamples.size()); }
-    std::vector<StagedWav> files;
+    { StagedFile staged = stage_wav(dropped, {1, 2, 8000}, kSamples.data(), kSamples.size()); }
+    std::vector<StagedFile> files;
     files.push_back(stage_wav(first, {1, 2, 8000}, kSamples.data(), kSamples.size()));
     files.push_back(stage_wav(second, {1, 2, 8000}, kSamples.data(), kSamples.size()));
     Recording recording;
     recorder().fail_fsync_of_file = EIO;
-    const std::vector<std::string> failures = commit_wavs(files);
+    const std::vector<std::string> failures = commit_files(files);
     EXPECT_EQ(failures, (std::vector<std::string>{"Não foi possível gravar " + first + ": " +
                                                       "erro de entrada e saída no disco",
                                                   ""}));

@@ -572,12 +572,15 @@ TEST_F(CliLocalTest, ProgressOnATerminalUpdatesOneLine) {
               "Lote: 3 de 4 linhas geradas, 1 com falha\r\n");
 }
 
-// A destination that cannot be replaced is a file failure: status 1, the window's words.
+// A destination that cannot be replaced is a file failure: status 1, the window's words,
+// the system's reason in Portuguese.
 TEST_F(CliLocalTest, FailedWriteIsReported) {
     write_text("ocupado.wav/dentro.txt", "x");
     const auto result = cli({"-o", "ocupado.wav", "oi"});
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_THAT(result.err, HasSubstr("Falha ao converter: "));
+    EXPECT_THAT(result.err, HasSubstr("\nNão foi possível gravar " + at("ocupado.wav") +
+                                      ": é uma pasta, não um arquivo\n"));
+    EXPECT_THAT(result.err, Not(HasSubstr("Falha ao converter")));
     EXPECT_THAT(files(), ElementsAre("ocupado.wav/dentro.txt"));
 }
 

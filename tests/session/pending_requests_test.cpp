@@ -126,7 +126,9 @@ TEST_F(PendingRequestsTest, AFailedConversionStopsAtThatTargetAndRemovesTheTempo
     const auto outcome = requests.complete(saved(*id, temp));
     ASSERT_TRUE(outcome);
     EXPECT_TRUE(outcome->failed);
-    EXPECT_THAT(outcome->status.value_or(""), StartsWith("Falha ao converter: "));
+    // The folder could not be made: that is the whole story, no conversion failed.
+    EXPECT_EQ(outcome->status.value_or(""), "Não foi possível criar a pasta " + blocked +
+                                                ": uma parte do caminho não é uma pasta");
     EXPECT_THAT(outcome->written, ElementsAre(out_path("bom.wav")));
     EXPECT_FALSE(exists(out_path("depois.wav")));
     EXPECT_THAT(temp_files(), IsEmpty());

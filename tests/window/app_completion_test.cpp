@@ -151,6 +151,19 @@ TEST_F(AppCompletionTest, FailedConversionIsReportedAndTheTemporaryFileRemoved) 
     EXPECT_THAT(temp_files(), IsEmpty());
 }
 
+// A destination that cannot be written is no failed conversion: the window says what the
+// command line says, with the file named and the system's reason in Portuguese.
+TEST_F(AppCompletionTest, FailedWriteNamesTheFileAndTheReason) {
+    app->filename_var.set("pasta.wav");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(out_path("pasta.wav"))));
+    const auto [id, temp] = request(app->btn_wav, local);
+    write_test_wav(temp, 22050, 2205);
+    deliver(saved(id, true, temp));
+    EXPECT_EQ(app->status_var.get(),
+              "Não foi possível gravar " + out_path("pasta.wav") + ": é uma pasta, não um arquivo");
+    EXPECT_THAT(temp_files(), IsEmpty());
+}
+
 TEST_F(AppCompletionTest, RefusedRequestsShowTheWorkersTextAndLeaveNoTemporaryFile) {
     struct Case {
         QPushButton* App::*button;

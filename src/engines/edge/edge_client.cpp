@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QEventLoop>
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
@@ -13,7 +12,11 @@
 #include <QUrlQuery>
 #include <QWebSocket>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 
+#include "audio/file_io.h"
+#include "common/system_error.h"
 #include "engines/edge/edge_protocol.h"
 #include "engines/frame/ui_event.h"
 #include "net/http_client.h"
@@ -170,7 +173,7 @@ struct TurnEnd {
 // appended to `out` until turn.end. Its slots run on the connection's own event loop.
 class EdgeTurn {
   public:
-    EdgeTurn(const QNetworkRequest& request, const EdgeClientSettings& settings, QFile& out)
+    EdgeTurn(const QNetworkRequest& request, const EdgeClientSettings& settings, std::FILE* out)
         : _request(request), _settings(settings), _out(out), _socket(text_of(settings.origin)) {
         _timer.setSingleShot(true);
         // The service's messages are a few kilobytes; none is held whole beyond this.
@@ -195,7 +198,7 @@ class EdgeTurn {
 
     const QNetworkRequest& _request;
     const EdgeClientSettings& _settings;
-    QFile& _out;
+    std::FILE* _out;
     Phase _phase = Phase::Connecting;
     TurnEnd _end;
     qint64 _audio_bytes = 0;
@@ -323,10 +326,10 @@ void EdgeTurn::_take_audio(const std::string& audio) {
         _finish("O serviço Edge enviou mais de 64 MiB de áudio para um trecho do texto");
         return;
     }
-    if (_out.write(audio.data(), static_cast<qint64>(audio.size())) !=
-        static_cast<qint64>(audio.size()))
+    errno = 0;
+    if (std::fwrite(audio.data(), 1, audio.size(), _out) != audio.size())
         _finish("Falha ao gravar o áudio recebido do serviço Edge: " +
-                _out.errorString().toStdString());
+                system_error_text(errno != 0 ? errno : EIO));
 }
 
 }  // namespace
@@ -396,7 +399,7 @@ std::optional<std::vector<EdgeVoiceRecord>> EdgeClient::list_voices() {
         }
         if (response.status == 403 && !corrected && learn_clock(response.header("Date")))
             continue;
-        if (response.status < 200 || response.status > 299)
+        if (!net::is_success_status(response.status))
             throw EdgeError(refusal_text(response.status, response.reason));
         try {
             return edge::parse_voice_list(
@@ -413,21 +416,21 @@ void EdgeClient::synthesize_to_file(const std::string& text, const std::string& 
     const std::vector<std::string> chunks = edge::split_text(edge::prepare_text(text));
     if (chunks.empty())
         throw EdgeError("O texto não tem nada que o serviço Edge possa falar");
-    QFile out(text_of(mp3_path));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const FilePtr out(open_scratch(mp3_path));
+    if (!out)
         throw EdgeError("Não foi possível gravar o arquivo MP3 temporário " + mp3_path + ": " +
-                        out.errorString().toStdString());
+                        system_error_text(errno));
     const std::string voice_long_name = edge::long_voice_name(voice);
     for (const std::string& chunk : chunks)
-        _speak_chunk(voice_long_name, rate, volume, chunk, out);
-    if (!out.flush())
+        _speak_chunk(voice_long_name, rate, volume, chunk, out.get());
+    if (const std::error_code error = end_scratch(out.get()))
         throw EdgeError("Falha ao gravar o áudio recebido do serviço Edge: " +
-                        out.errorString().toStdString());
+                        system_error_text(error));
 }
 
 void EdgeClient::_speak_chunk(const std::string& voice_long_name, const std::string& rate,
                               const std::string& volume, const std::string& escaped_chunk,
-                              QFile& out) {
+                              std::FILE* out) {
     for (bool retried = false;; retried = true) {
         const std::string timestamp = edge::javascript_date(corrected_now());
         const QNetworkRequest request = _synthesis_request();
@@ -456,8 +459,7 @@ void EdgeClient::_speak_chunk(const std::string& voice_long_name, const std::str
         }
         if (answer->status == 101)
             throw EdgeError("Serviço Edge recusou a conexão");
-        // Too many requests, or the service overloaded: worth asking again later.
-        if (answer->status == 429 || answer->status == 503)
+        if (net::is_busy_status(answer->status))
             throw frame::ServiceBusy(refusal_text(answer->status, answer->reason));
         throw EdgeError(refusal_text(answer->status, answer->reason));
     }

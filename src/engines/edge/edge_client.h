@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -8,7 +9,6 @@
 
 #include "engines/edge/edge_protocol.h"
 
-class QFile;
 class QNetworkAccessManager;
 class QNetworkRequest;
 
@@ -68,7 +68,7 @@ class EdgeClient {
     QNetworkRequest _voice_list_request() const;
     QNetworkRequest _synthesis_request() const;
     void _speak_chunk(const std::string& voice_long_name, const std::string& rate,
-                      const std::string& volume, const std::string& escaped_chunk, QFile& out);
+                      const std::string& volume, const std::string& escaped_chunk, std::FILE* out);
 
     EdgeClientSettings _settings;
     std::unique_ptr<QNetworkAccessManager> _network;

@@ -1,14 +1,14 @@
 #include "engines/edge/edge_tts_worker.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSslSocket>
-#include <QTemporaryFile>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
 
+#include "audio/file_io.h"
 #include "audio/wav_io.h"
+#include "common/system_error.h"
 #include "common/text.h"
 #include "engines/frame/commands.h"
 #include "engines/frame/refusals.h"
@@ -34,27 +34,14 @@ std::string create_temporary_mp3() {
     if (folder.isEmpty())
         throw std::runtime_error(
             "Não foi possível criar o arquivo MP3 temporário: pasta temporária indisponível");
-    QTemporaryFile file(folder + QStringLiteral("/vozelim-edge-XXXXXX.mp3"));
-    file.setAutoRemove(false);
-    if (!file.open())
+    std::error_code error;
+    NewFile made = create_unique_file(QDir::toNativeSeparators(folder).toStdString(),
+                                      "vozelim-edge-", ".mp3", true, error);
+    if (!made.file)
         throw std::runtime_error("Não foi possível criar o arquivo MP3 temporário: " +
-                                 file.errorString().toStdString());
-    const std::string path = file.fileName().toStdString();
-    file.close();
-    return path;
+                                 system_error_text(error));
+    return made.path;
 }
-
-// Removes the file when it goes out of scope, however that happens.
-class RemovedAtExit {
-  public:
-    explicit RemovedAtExit(std::string path) : _path(std::move(path)) {}
-    ~RemovedAtExit() { QFile::remove(QString::fromStdString(_path)); }
-    RemovedAtExit(const RemovedAtExit&) = delete;
-    RemovedAtExit& operator=(const RemovedAtExit&) = delete;
-
-  private:
-    std::string _path;
-};
 
 class EdgeHandler : public frame::CommandHandler {
   public:
@@ -126,7 +113,7 @@ class EdgeHandler : public frame::CommandHandler {
 
         {
             const std::string mp3_path = create_temporary_mp3();
-            const RemovedAtExit mp3_removed(mp3_path);
+            const ScopedRemoval mp3_removed(mp3_path);
             _client->synthesize_to_file(text, voice, rate, volume, mp3_path);
             write_mp3_as_wav(mp3_path, temp_path, _options.mp3_decoder_failure);
         }

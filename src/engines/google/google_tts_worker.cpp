@@ -35,7 +35,7 @@ std::string first_characters(const std::string& text, std::size_t limit) {
         if (count == limit)
             return text.substr(0, at) + "…";
         ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        while (at < text.size() && is_utf8_continuation(text[at]))
             ++at;
     }
     return text;
@@ -188,7 +188,7 @@ class Handler : public frame::CommandHandler {
                     throw;
             }
         }
-        if (response.status < 200 || response.status > 299) {
+        if (!net::is_success_status(response.status)) {
             std::string text =
                 trim("HTTP " + std::to_string(response.status) + " " + response.reason);
             const std::string decoded =
@@ -196,8 +196,7 @@ class Handler : public frame::CommandHandler {
             // Masked before it is cut, so that no part of the key survives the cut.
             if (!decoded.empty())
                 text += " - " + first_characters(mask_key(decoded, key), kMaxShownBodyCharacters);
-            // Too many requests, or the service overloaded: worth asking again later.
-            if (response.status == 429 || response.status == 503)
+            if (net::is_busy_status(response.status))
                 throw frame::ServiceBusy(text);
             throw std::runtime_error(text);
         }

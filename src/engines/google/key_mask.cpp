@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "common/text.h"
+
 namespace vozelim::google {
 namespace {
 
@@ -41,7 +43,7 @@ std::pair<char32_t, std::size_t> utf8_at(std::string_view text, std::size_t at) 
         return {lead, 1};
     char32_t cp = lead & (0x3F >> need);
     for (std::size_t i = 1; i <= need; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80)
+        if (!is_utf8_continuation(text[at + i]))
             return {lead, 1};
         cp = (cp << 6) | (byte(at + i) & 0x3F);
     }
