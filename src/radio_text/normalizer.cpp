@@ -145,8 +145,7 @@ class Normalizer {
     // The start of the character that ends just before `pos` (> 0).
     std::size_t _previous_start(std::size_t pos) const {
         std::size_t start = pos - 1;
-        for (int i = 0;
-             i < 3 && start > 0 && (static_cast<unsigned char>(_text[start]) & 0xC0) == 0x80; ++i)
+        for (int i = 0; i < 3 && start > 0 && is_utf8_continuation(_text[start]); ++i)
             --start;
         return start;
     }

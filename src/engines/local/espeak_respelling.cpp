@@ -44,7 +44,7 @@ std::pair<char32_t, std::size_t> decode(std::string_view text, std::size_t at) {
     char32_t code = lead & (0x7F >> length);
     for (std::size_t i = 1; i < length; ++i) {
         const auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80)
+        if (!is_utf8_continuation(text[at + i]))
             return {0xFFFD, 1};
         code = (code << 6) | (next & 0x3F);
     }
