@@ -16,6 +16,7 @@
 #include "audio/staged_file.h"
 #include "common/system_error.h"
 #include "common/text.h"
+#include "session/text_file.h"
 
 namespace vozelim::cli {
 namespace {
@@ -63,13 +64,6 @@ std::chrono::milliseconds retry_delay_from_environment() {
     bool ok = false;
     const int ms = qEnvironmentVariableIntValue("VOZELIM_TEST_RETRY_MS", &ok);
     return std::chrono::milliseconds(ok && ms >= 0 ? ms : 1000);
-}
-
-std::string read_file(const std::string& path) {
-    std::string content;
-    if (const std::error_code error = read_whole_file(path, content))
-        throw std::runtime_error("Não foi possível ler " + path + ": " + system_error_text(error));
-    return content;
 }
 
 void write_file(const std::string& path, std::string_view content) {

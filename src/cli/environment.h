@@ -7,6 +7,7 @@
 
 #include "engines/edge/edge_tts_worker.h"
 #include "engines/google/google_tts_worker.h"
+#include "session/text_file.h"
 
 namespace vozelim::cli {
 
@@ -27,9 +28,6 @@ std::optional<std::string> google_api_key(const std::optional<std::string>& key_
 // VOZELIM_TEST_RETRY_MS says. That variable is a hook for the tests alone, which must not
 // wait seconds for a stand-in service.
 std::chrono::milliseconds retry_delay_from_environment();
-
-// Reads a whole file as bytes. Throws std::runtime_error with a Portuguese description.
-std::string read_file(const std::string& path);
 
 // Writes a whole file durably, as every file the program writes (see StagedFile), making
 // its folders. Throws std::runtime_error with a Portuguese description.

@@ -1,6 +1,7 @@
 #include "session/pronunciation_dictionary.h"
 
 #include "common/text.h"
+#include "session/text_file.h"
 
 namespace vozelim {
 namespace {
@@ -101,6 +102,18 @@ std::string PronunciationDictionary::apply(std::string_view text) const {
         current = std::move(out);
     }
     return current.toStdString();
+}
+
+DictionaryFile read_dictionary_file(const std::string& path) {
+    TextFile file = read_text_file(path);
+    DictionaryFile read;
+    read.windows_1252 = file.windows_1252;
+    std::vector<DictionaryProblem> problems;
+    read.dictionary = PronunciationDictionary::parse(file.text, problems);
+    for (const DictionaryProblem& problem : problems)
+        read.problems.push_back(path + ", linha " + std::to_string(problem.line) + ": " +
+                                problem.reason);
+    return read;
 }
 
 }  // namespace vozelim

@@ -39,4 +39,15 @@ class PronunciationDictionary {
     std::vector<Rule> _rules;
 };
 
+// A dictionary file, read as read_text_file reads text.
+struct DictionaryFile {
+    PronunciationDictionary dictionary;
+    bool windows_1252 = false;
+    // Each line that cannot be used, as "{path}, linha {n}: {reason}".
+    std::vector<std::string> problems;
+};
+
+// Throws std::runtime_error with a Portuguese description when the file cannot be read.
+DictionaryFile read_dictionary_file(const std::string& path);
+
 }  // namespace vozelim

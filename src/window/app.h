@@ -73,6 +73,9 @@ class App : public QObject {
     Observable<bool> normalize_var{true};
     // Band-limited resampling instead of linear interpolation.
     Observable<bool> high_quality_var{false};
+    // Radio text said as operators say it (callsigns, frequencies, Q codes...) instead of
+    // as typed.
+    Observable<bool> radio_text_var{false};
     Observable<std::string> out_dir_var;
     Observable<std::string> filename_var{"tts.wav"};
     Observable<std::string> status_var{"Carregando vozes..."};
@@ -143,6 +146,10 @@ class App : public QObject {
     frame::CommandSink& _worker_of(Provider provider);
     // The request as the controls now stand, for the selected provider.
     SynthesisChoices _choices(const std::string& content) const;
+    // The words the voice gets for `content`: as typed, or as radio text with the operator's
+    // dictionary. Nothing, with the reason in the status line, when the dictionary cannot
+    // be used.
+    std::optional<std::string> _spoken_text(const std::string& content);
     void _offer_voices(const std::vector<std::string>& labels);
     // Shows what a voice list or a language choice changed.
     void _show_voice_list(const frame::UiEvent& event);

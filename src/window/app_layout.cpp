@@ -237,6 +237,10 @@ void App::_build_options_row(QGridLayout* grid, int index) {
     bind_check_box(high_quality_box, high_quality_var, this);
     row->addSpacing(12);
     row->addWidget(high_quality_box);
+    auto* radio_text_box = make_check_box(options_row, "🔤 Texto de rádio", "radio_text_box");
+    bind_check_box(radio_text_box, radio_text_var, this);
+    row->addSpacing(12);
+    row->addWidget(radio_text_box);
     row->addStretch(1);
 }
 

@@ -1,7 +1,11 @@
+#include <QFileInfo>
 #include <QPlainTextEdit>
+#include <exception>
 
 #include "common/text.h"
+#include "session/pronunciation_dictionary.h"
 #include "session/save_targets.h"
+#include "session/spoken_text.h"
 #include "window/app.h"
 
 namespace vozelim {
@@ -39,14 +43,36 @@ SynthesisChoices App::_choices(const std::string& content) const {
     return choices;
 }
 
+std::optional<std::string> App::_spoken_text(const std::string& content) {
+    if (!radio_text_var.get())
+        return content;
+    const std::string& path = _services.dictionary_path;
+    if (path.empty() || !QFileInfo::exists(QString::fromStdString(path)))
+        return SpokenText::radio()(content);
+    try {
+        DictionaryFile file = read_dictionary_file(path);
+        if (!file.problems.empty()) {
+            status_var.set(file.problems.front());
+            return std::nullopt;
+        }
+        return SpokenText::radio(std::move(file.dictionary))(content);
+    } catch (const std::exception& e) {
+        status_var.set(e.what());
+        return std::nullopt;
+    }
+}
+
 void App::_speak() {
     const std::string content = _get_text();
     if (content.empty()) {
         _services.dialogs->warning(root, "Atenção", "Digite algum texto primeiro.");
         return;
     }
+    const auto spoken = _spoken_text(content);
+    if (!spoken)
+        return;
     const Provider provider = _provider();
-    if (!session.requests.submit_preview(_worker_of(provider), _choices(content)))
+    if (!session.requests.submit_preview(_worker_of(provider), _choices(*spoken)))
         return;
     _set_busy(true);
     status_var.set(preview_status(provider));
@@ -80,7 +106,10 @@ void App::_save(const std::string& profile_label, std::vector<SaveTarget> target
         _services.dialogs->warning(root, "Atenção", "Digite algum texto primeiro.");
         return;
     }
-    if (!session.requests.submit_save(_worker_of(_provider()), _choices(content),
+    const auto spoken = _spoken_text(content);
+    if (!spoken)
+        return;
+    if (!session.requests.submit_save(_worker_of(_provider()), _choices(*spoken),
                                       std::move(targets)))
         return;
     _set_busy(true);

@@ -1,5 +1,8 @@
 #include "window/app_services.h"
 
+#include <QDir>
+#include <QStandardPaths>
+
 #include "engines/edge/edge_tts_worker.h"
 #include "engines/google/google_tts_worker.h"
 #include "engines/local/tts_worker.h"
@@ -26,6 +29,10 @@ AppServices default_app_services() {
     services.sound_player = [] { return make_sound_player(); };
     services.shell = make_shell();
     services.dialogs = std::make_unique<QtDialogs>();
+    services.dictionary_path = QDir::toNativeSeparators(QStandardPaths::writableLocation(
+                                                            QStandardPaths::GenericConfigLocation) +
+                                                        QStringLiteral("/vozelim/dicionario.tsv"))
+                                   .toStdString();
     return services;
 }
 

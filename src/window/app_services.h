@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "engines/frame/ui_event.h"
 #include "engines/frame/worker.h"
@@ -25,6 +26,9 @@ struct AppServices {
     std::unique_ptr<Shell> shell;
     std::unique_ptr<Dialogs> dialogs;
     int preview_cleanup_ms = 120000;
+    // The operator's pronunciation dictionary, read for each request of radio text when it
+    // exists; empty for none. The window never writes it.
+    std::string dictionary_path;
 };
 
 // The real workers, the platform's player and shell, and Qt's dialogs.

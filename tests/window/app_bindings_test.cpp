@@ -186,6 +186,7 @@ TEST_F(AppBindingsTest, CheckBoxesAndSlidersChangedWithoutTheUserWriteTheirValue
     const std::pair<const char*, Observable<bool> App::*> boxes[] = {
         {"✨ Normalizar áudio", &App::normalize_var},
         {"🎚 Reamostragem de alta qualidade", &App::high_quality_var},
+        {"🔤 Texto de rádio", &App::radio_text_var},
     };
     for (const auto& [text, var] : boxes) {
         SCOPED_TRACE(text);

@@ -98,6 +98,8 @@ TEST_F(AppShellTest, StartsInTheLocalLayoutAskingForTheLocalVoices) {
     EXPECT_TRUE(app->normalize_var.get());
     EXPECT_FALSE(app->high_quality_var.get());
     EXPECT_FALSE(find<QCheckBox>("🎚 Reamostragem de alta qualidade")->isChecked());
+    EXPECT_FALSE(app->radio_text_var.get());
+    EXPECT_FALSE(find<QCheckBox>("🔤 Texto de rádio")->isChecked());
     EXPECT_EQ(app->filename_var.get(), "tts.wav");
     EXPECT_EQ(app->google_key_var.get(), "");
     EXPECT_EQ(app->language_var.get(), "");
@@ -137,7 +139,7 @@ TEST_F(AppShellTest, RowsShowTheirTextsInOrder) {
         {"🎙 Voz:", "list 🎙 Voz:", "⚙ Gerenciar", "⟳ Recarregar"},
         {"🎛 Perfil:", "list 🎛 Perfil:"},
         {"⏩ Velocidade:", "slider ⏩ Velocidade:", "🔉 Volume:", "slider 🔉 Volume:"},
-        {"✨ Normalizar áudio", "🎚 Reamostragem de alta qualidade"},
+        {"✨ Normalizar áudio", "🎚 Reamostragem de alta qualidade", "🔤 Texto de rádio"},
         {"📁 Pasta:", "entry 📁 Pasta:", "📂 Escolher"},
         {"📝 Arquivo:", "entry 📝 Arquivo:"},
         {"💬 Texto:"},
@@ -229,6 +231,7 @@ TEST_F(AppShellTest, BusyStateTouchesExactlyTheListedWidgets) {
                                              find<QSlider>("🔉 Volume:"),
                                              find<QCheckBox>("✨ Normalizar áudio"),
                                              find<QCheckBox>("🎚 Reamostragem de alta qualidade"),
+                                             find<QCheckBox>("🔤 Texto de rádio"),
                                              find<QLineEdit>("📁 Pasta:"),
                                              find<QLineEdit>("📝 Arquivo:"),
                                              find<QPushButton>("📂 Escolher"),
@@ -334,6 +337,8 @@ TEST_F(AppShellTest, WidgetsWriteTheirValuesAndShowTheProgramsWrites) {
     EXPECT_FALSE(app->normalize_var.get());
     click(find<QCheckBox>("🎚 Reamostragem de alta qualidade"));
     EXPECT_TRUE(app->high_quality_var.get());
+    click(find<QCheckBox>("🔤 Texto de rádio"));
+    EXPECT_TRUE(app->radio_text_var.get());
 
     // The sliders move in fine steps, so the speed can stand between whole numbers.
     auto* rate = find<QSlider>("⏩ Velocidade:");
