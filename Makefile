@@ -16,9 +16,14 @@ BUILD_PACKAGES := build-essential cmake ninja-build pkg-config \
 	qt6-base-dev qt6-websockets-dev qt6-multimedia-dev libgl-dev \
 	libespeak-ng-dev espeak-ng-data libmpg123-dev libsoxr-dev
 RUNTIME_PACKAGES := fonts-noto-color-emoji qt6-qpa-plugins
+# What ../shared/svxlink/build-svxlink.sh needs to build SVXLink 26.05 for the tests.
+SVXLINK_26_05_PACKAGES := libsigc++-2.0-dev libpopt-dev tcl-dev libgsm1-dev libspeex-dev \
+	libasound2-dev libopus-dev libgcrypt20-dev libcurl4-openssl-dev libjsoncpp-dev libssl-dev \
+	libogg-dev librtlsdr-dev libgpiod-dev ladspa-sdk groff-base gzip
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev \
 	sox lame openssl espeak-ng g++-mingw-w64-x86-64-posix clang-format git \
-	desktop-file-utils appstream clang libclang-rt-14-dev tcl svxlink-server
+	desktop-file-utils appstream clang libclang-rt-14-dev tcl svxlink-server \
+	$(SVXLINK_26_05_PACKAGES)
 # Only for redrawing the committed menu icons from their SVG (`make icons`).
 ICON_PACKAGES := librsvg2-bin
 ICON_DIR := data/icons/hicolor

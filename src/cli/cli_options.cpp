@@ -292,8 +292,9 @@ Voz do SVXLink:
   --pacote-svxlink PASTA     grava a voz em português do Brasil para o SVXLink em
                              PASTA/pt_BR: um WAV de 16000 Hz por clipe, em
                              PASTA/pt_BR/CONTEXTO/NOME.wav, com o pico a -6 dBFS (ou o
-                             de --nivel), os links dos clipes repetidos e a gramática
-                             events.d/locale.tcl; copie pt_BR para
+                             de --nivel), os links dos clipes repetidos e os scripts
+                             de events.d (a gramática locale.tcl e os eventos dos
+                             módulos que contam); copie pt_BR para
                              /usr/share/svxlink/sounds e use DEFAULT_LANG=pt_BR
   --textos ARQUIVO           textos próprios: linhas CONTEXTO/NOME<TAB>TEXTO (# comenta);
                              um clipe que falta fica com o nosso texto; um nome que não

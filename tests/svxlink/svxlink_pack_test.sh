@@ -9,7 +9,15 @@
 # "null" device (no sound card) and it is driven through its DTMF control pty. It plays in
 # real time, so the commands are chosen to ask for many different clips while playing about
 # a minute of audio; every clip asked for is checked at once by the event scripts, while the
-# file checks cover the clips that played. The system's SVXLink service is never touched.
+# file checks cover the clips that played. A ReflectorLogic (its reflector out of reach) runs
+# beside the SimplexLogic, linked to it, so that the current releases load the voice into both
+# kinds of logic.
+# The system's SVXLink service is never touched.
+#
+# The environment chooses the SVXLink: SVXLINK (the program), SVXLINK_SHARE (its event
+# scripts) and SVXLINK_ETC (its example configuration); Debian's by default. With CLIPS_OUT
+# set, the clips that a table of numbers, times, frequencies and spelled words asks for (not
+# played) are written there, one CONTEXT/NAME a line, to compare one SVXLink with another.
 #
 # Exit status 77 (a skip for CTest) when SVXLink is not installed.
 set -eu
@@ -19,6 +27,9 @@ lang=${2:-pt_BR}
 svxlink=${SVXLINK:-svxlink}
 share=${SVXLINK_SHARE:-/usr/share/svxlink}
 etc=${SVXLINK_ETC:-/etc/svxlink}
+if [ -n "${CLIPS_OUT:-}" ]; then
+    rm -f "$CLIPS_OUT"
+fi
 
 if ! command -v "$svxlink" >/dev/null 2>&1 || [ ! -f "$share/events.tcl" ] ||
     [ ! -d "$etc/svxlink.d" ]; then
@@ -57,9 +68,21 @@ ln -s "$share/modules.d" "$base/modules.d"
 ln -s "$sounds" "$base/sounds"
 
 # Commands of this test only (DTMF "D" + digit), each playing through the pack's grammar
-# what the installed scripts play rarely or only at set times.
-cat >"$base/events.d/local/test_commands.tcl" <<'EOF'
+# what the installed scripts play rarely or only at set times. Named after the script it adds
+# to: the current releases source a local script only as the override of the script of its
+# name; 19.09 sources every one.
+cat >"$base/events.d/local/Logic.tcl" <<'EOF'
 namespace eval Logic {
+  # The procedures of a loaded module, wherever this SVXLink puts them.
+  proc module_proc {module name} {
+    foreach ns [list "::${::logic_name}::$module" "::$module"] {
+      if {[info procs "${ns}::$name"] ne ""} {
+        return "${ns}::$name"
+      }
+    }
+    error "no procedure $name in module $module"
+  }
+
   proc dtmf_cmd_received {cmd} {
     switch -- $cmd {
       D1 {
@@ -85,6 +108,40 @@ namespace eval Logic {
         spellNumber "145.350"
         return 1
       }
+      D5 {
+        # Every clip asked for is logged instead of played.
+        rename ::playFile ::vozelim_play_file
+        proc ::playFile {path} {
+          puts "VOZELIM_CLIP $path"
+        }
+        set failed [catch {
+          foreach n {0 1 2 6 13 21 99 100 101 115 200 342 999 1000 1001 1100 2024 21000
+                     123456 1234567 007 -5 0.5 12.5 3.14 145.525 145.6125 7.05} {
+            playNumber $n
+          }
+          foreach t {{0 0} {0 5} {1 0} {2 1} {12 0} {12 30} {15 30} {21 0} {23 59}} {
+            playTime [lindex $t 0] [lindex $t 1]
+          }
+          foreach fq {88.5 600 136500 7100000 145525000 439000000 1296000000} {
+            playFrequency $fq
+          }
+          playTwoDigitNumber 05
+          playThreeDigitNumber 145
+          spellWord "py2abc/r-9*"
+          spellNumber "145.350"
+          [module_proc TclVoiceMail idle_announce_num_new_messages_for] PU2XYZ 22
+          [module_proc TclVoiceMail idle_announce_num_new_messages_for] PU2XYZ 1
+          [module_proc TclVoiceMail play_next_new_message] 0
+          [module_proc MetarInfo sayNumber] 1500
+          [module_proc MetarInfo sayNumber] 1520
+        } message]
+        rename ::playFile {}
+        rename ::vozelim_play_file ::playFile
+        if {$failed} {
+          puts "*** ERROR: D5: $message"
+        }
+        return 1
+      }
     }
     return 0
   }
@@ -105,7 +162,8 @@ sed -e "s#^set recdir .*#set recdir \"$work/voice_mail\";#" \
 
 cat >"$work/svxlink.conf" <<EOF
 [GLOBAL]
-LOGICS=SimplexLogic
+LOGICS=SimplexLogic,ReflectorLogic
+LINKS=SimplexReflector
 CFG_DIR=conf.d
 TIMESTAMP_FORMAT="%H:%M:%S"
 CARD_SAMPLE_RATE=16000
@@ -126,6 +184,22 @@ DTMF_CTRL_PTY=$work/dtmf
 
 [Macros]
 9=Parrot:0123456789#
+
+[ReflectorLogic]
+TYPE=Reflector
+HOST=127.0.0.1
+PORT=9
+HOSTS=127.0.0.1:9
+CALLSIGN=PY2ABC
+AUTH_KEY="vozelim"
+DEFAULT_TG=0
+EVENT_HANDLER=$base/events.tcl
+DEFAULT_LANG=$lang
+
+[SimplexReflector]
+CONNECT_LOGICS=SimplexLogic:55:SL,ReflectorLogic:56:RL
+DEFAULT_ACTIVE=1
+TIMEOUT=0
 
 [Rx1]
 TYPE=Local
@@ -219,6 +293,7 @@ send '001456#' # a wrong password
 send '#'
 send '99#'     # no such module
 send 'D3#'     # long identification with the modules' status reports
+send 'D5#'     # the table of clips, logged only
 
 # The other modules' help, each tens of seconds long: asked for one after the other, so
 # that the event scripts look every clip up at once, and not all played out.
@@ -243,9 +318,27 @@ if [ -n "$problems" ]; then
     cat "$log"
     exit 1
 fi
+# 19.09's ReflectorLogic runs no event scripts; the current releases' does, with the voice's.
+if [ -f "$share/events.d/ReflectorLogicType.tcl" ] &&
+    ! grep -q 'ReflectorLogic: Event handler script successfully loaded' "$log"; then
+    echo "the ReflectorLogic did not load the event scripts with the voice:"
+    cat "$log"
+    exit 1
+fi
 if [ "$clips" -lt 10 ]; then
     echo "SVXLink transmitted only $clips times:"
     cat "$log"
     exit 1
+fi
+if [ -n "${CLIPS_OUT:-}" ]; then
+    grep 'VOZELIM_CLIP ' "$log" | sed -e "s#.*VOZELIM_CLIP .*/$lang/##" -e 's#\.wav$##' \
+        >"$CLIPS_OUT.new"
+    if [ "$(wc -l <"$CLIPS_OUT.new")" -lt 100 ]; then
+        echo "the table of clips asked for only $(wc -l <"$CLIPS_OUT.new") clips:"
+        cat "$log"
+        rm -f "$CLIPS_OUT.new"
+        exit 1
+    fi
+    mv "$CLIPS_OUT.new" "$CLIPS_OUT"
 fi
 echo "SVXLink played the pack through $played commands ($clips transmissions) without a missing clip or a refused file"
