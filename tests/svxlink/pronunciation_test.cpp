@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engines/local/espeak_respelling.h"
+#include "radio_text/radio_text.h"
 
 namespace vozelim::local {
 namespace {
@@ -84,7 +85,11 @@ std::map<std::string, std::string> voice_texts() {
     return texts;
 }
 
-class VoicePronunciation : public ::testing::Test {
+// The texts as written, and as the radio-text normaliser hands them on: both must be said
+// right.
+enum class Texts { AsWritten, RadioText };
+
+class VoicePronunciation : public ::testing::TestWithParam<Texts> {
   protected:
     void SetUp() override {
         ASSERT_TRUE(transcribe.ready());
@@ -98,7 +103,9 @@ class VoicePronunciation : public ::testing::Test {
             ADD_FAILURE() << "no text for " << clip;
             return {};
         }
-        return transcribe(respell_for_espeak(found->second));
+        const std::string text =
+            GetParam() == Texts::RadioText ? radio_text::normalize(found->second) : found->second;
+        return transcribe(respell_for_espeak(text));
     }
 
     Transcriber transcribe;
@@ -107,7 +114,7 @@ class VoicePronunciation : public ::testing::Test {
 
 // eSpeak NG names what it cannot say ("é agudo", marked _|), reads "Echo" as "Éxu" and "DX"
 // as the Roman numeral (quinhentos e dez).
-TEST_F(VoicePronunciation, NoClipSaysACharacterNameEchoAsExuOrDxAsANumber) {
+TEST_P(VoicePronunciation, NoClipSaysACharacterNameEchoAsExuOrDxAsANumber) {
     for (const auto& [clip, text] : texts) {
         const std::string phonemes = said(clip);
         EXPECT_THAT(phonemes, Not(HasSubstr("_|"))) << clip << ": " << text;
@@ -119,7 +126,7 @@ TEST_F(VoicePronunciation, NoClipSaysACharacterNameEchoAsExuOrDxAsANumber) {
 }
 
 // "vinte e" + "um": the e joining the clips is an unstressed [i], as in a whole phrase.
-TEST_F(VoicePronunciation, TheJoiningEIsAnUnstressedI) {
+TEST_P(VoicePronunciation, TheJoiningEIsAnUnstressedI) {
     EXPECT_EQ(said("Default/and"), "i");
     for (const char tens : std::string("23456789")) {
         const std::string clip = std::string("Default/") + tens + "X";
@@ -134,7 +141,7 @@ TEST_F(VoicePronunciation, TheJoiningEIsAnUnstressedI) {
 
 // The beginning of each phonetic word up to its stressed vowel: stressed where Brazilian
 // operators stress it ("Chárli", "Óscar", "Iénqui"), not as a Portuguese word would be.
-TEST_F(VoicePronunciation, PhoneticAlphabetStressedAsOperatorsSayIt) {
+TEST_P(VoicePronunciation, PhoneticAlphabetStressedAsOperatorsSayIt) {
     const std::map<char, std::string> stressed{
         {'a', "'a"},     {'b', "bR'a"},  {'c', "S'a"},   {'d', "d'E"},   {'e', "'E"},
         {'f', "f'O"},    {'g', "g'O"},   {'h', "ot'E"},  {'i', "'i"},    {'j', "Z'u"},
@@ -158,7 +165,7 @@ TEST_F(VoicePronunciation, PhoneticAlphabetStressedAsOperatorsSayIt) {
 }
 
 // Acronyms and letters said by the names of their letters, the E of a spelled name as "é".
-TEST_F(VoicePronunciation, AcronymsByTheirLetters) {
+TEST_P(VoicePronunciation, AcronymsByTheirLetters) {
     const std::map<std::string, std::string> as_letters{
         {"Core/qsy", "quê esse ípsilon"},         {"MetarInfo/qfe", "quê efe é"},
         {"MetarInfo/qnh", "quê ene agá"},         {"MetarInfo/utc", "u tê cê"},
@@ -170,6 +177,12 @@ TEST_F(VoicePronunciation, AcronymsByTheirLetters) {
     EXPECT_THAT(said("PropagationMonitor/help"), HasSubstr(transcribe("dê xis e Gud dê xis")));
     EXPECT_THAT(said("EchoLink/name"), ::testing::StartsWith("'Ek"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Texts, VoicePronunciation,
+                         ::testing::Values(Texts::AsWritten, Texts::RadioText),
+                         [](const auto& info) {
+                             return info.param == Texts::RadioText ? "RadioText" : "AsWritten";
+                         });
 
 }  // namespace
 }  // namespace vozelim::local
