@@ -255,6 +255,10 @@ foreach {fq clips} {
     439000000  {400 and 3X 9 MHz}
     100000000  {100 MHz}
     1296000000 {1 decimal 200 and 9X 6 GHz}
+    999        {900 and 9X 9 Hz}
+    1000       {1 kHz}
+    1000000    {1 MHz}
+    1000000000 {1 GHz}
 } {
     expect [list playFrequency $fq] $clips
 }
