@@ -7,8 +7,12 @@
 #                                           installed share/svxlink) name, and that locale.tcl
 #                                           replaces each procedure of theirs; exits 77, a skip,
 #                                           when SCRIPTS is not there
+#   tclsh texts_test.tcl DATA_DIR SCRIPTS LIST
+#                                           and every clip of LIST (CONTEXT/NAME lines, # for
+#                                           comments: what those scripts can ask for) found
+#                                           where SVXLink looks, in its context or in Default
 
-lassign $argv data_dir scripts_dir
+lassign $argv data_dir scripts_dir clip_list
 source [file join [file dirname [info script]] pack_tables.tcl]
 load_tables $data_dir
 
@@ -243,6 +247,20 @@ foreach entry $named {
     lassign $entry script context clip
     if {[resolve $context $clip] eq ""} {
         fail "$script: $context/$clip is not in the pack"
+    }
+}
+
+if {$clip_list ne ""} {
+    set listed 0
+    foreach row [table_rows $clip_list] {
+        lassign [split [lindex $row 1 0] /] context clip
+        incr listed
+        if {[resolve $context $clip] eq ""} {
+            fail "[file tail $clip_list]:[lindex $row 0]: $context/$clip is not in the pack"
+        }
+    }
+    if {$listed < 300} {
+        fail "only $listed clips listed in $clip_list"
     }
 }
 
