@@ -141,26 +141,53 @@ TEST_P(VoicePronunciation, TheJoiningEIsAnUnstressedI) {
 
 // The beginning of each phonetic word up to its stressed vowel: stressed where Brazilian
 // operators stress it ("Chárli", "Óscar", "Iénqui"), not as a Portuguese word would be.
+// The beginning of a word's transcription up to its stressed vowel, secondary stress and
+// length marks left out.
+std::string stress_start(const std::string& phonemes) {
+    std::string bare;
+    for (const char c : phonemes) {
+        if (c != ',' && c != ';')
+            bare += c;
+    }
+    const std::size_t stress = bare.find('\'');
+    return stress == std::string::npos ? bare : bare.substr(0, std::min(bare.size(), stress + 2));
+}
+
+// Each phonetic word stressed where Brazilian operators stress it ("Chárli", "Óscar",
+// "Iénqui"), not as a Portuguese word would be.
+const std::map<char, std::string> kStressed{
+    {'a', "'a"},   {'b', "bR'a"},  {'c', "S'a"},    {'d', "d'E"}, {'e', "'E"},    {'f', "f'O"},
+    {'g', "g'O"},  {'h', "ot'E"},  {'i', "'i"},     {'j', "Z'u"}, {'k', "k'i"},   {'l', "l'i"},
+    {'m', "m'a"},  {'n', "nov'e"}, {'o', "'O"},     {'p', "p'a"}, {'q', "keb'E"}, {'r', "xom'e"},
+    {'s', "si'E"}, {'t', "t'&"},   {'u', "unif'O"}, {'v', "v'i"}, {'w', "u'i"},   {'x', "'E"},
+    {'y', "j'E"},  {'z', "zul'u"}};
+
 TEST_P(VoicePronunciation, PhoneticAlphabetStressedAsOperatorsSayIt) {
-    const std::map<char, std::string> stressed{
-        {'a', "'a"},     {'b', "bR'a"},  {'c', "S'a"},   {'d', "d'E"},   {'e', "'E"},
-        {'f', "f'O"},    {'g', "g'O"},   {'h', "ot'E"},  {'i', "'i"},    {'j', "Z'u"},
-        {'k', "k'i"},    {'l', "l'i"},   {'m', "m'a"},   {'n', "nov'e"}, {'o', "'O"},
-        {'p', "p'a"},    {'q', "keb'E"}, {'r', "xom'e"}, {'s', "si'E"},  {'t', "t'&"},
-        {'u', "unif'O"}, {'v', "v'i"},   {'w', "u'i"},   {'x', "'E"},    {'y', "j'E"},
-        {'z', "zul'u"}};
-    for (const auto& [letter, start] : stressed) {
+    for (const auto& [letter, start] : kStressed) {
         const std::string clip = std::string("Default/phonetic_") + letter;
-        std::string phonemes;
-        // Secondary stress and length marks are left out.
-        for (const char c : said(clip)) {
-            if (c != ',' && c != ';')
-                phonemes += c;
+        EXPECT_EQ(stress_start(said(clip)), start) << clip << ": " << said(clip);
+    }
+}
+
+// A callsign as the radio-text normaliser spells it for any voice, said by the local engine:
+// each phonetic word stressed as the clips are, in its international spelling too (Echo,
+// India, November, Romeo, Uniform).
+TEST_P(VoicePronunciation, RadioTextCallsignsStressThePhoneticWordsAsTheClips) {
+    std::map<char, std::string> stressed = kStressed;
+    stressed['n'] = "nov'E";  // "Novémber"
+    stressed['u'] = "unif'o";
+    for (const std::string callsign : {"PY2ABC", "PY2DEF", "PY2GHI", "PY2JKL", "PY2MNO", "PY2PQR",
+                                       "PY2STU", "PY2VWX", "PY2YZA"}) {
+        std::istringstream words(radio_text::normalize(callsign));
+        std::string word;
+        for (const char c : callsign) {
+            ASSERT_TRUE(words >> word) << callsign;
+            if (c >= '0' && c <= '9')
+                continue;
+            const char letter = static_cast<char>(c - 'A' + 'a');
+            EXPECT_EQ(stress_start(transcribe(respell_for_espeak(word))), stressed[letter])
+                << callsign << ": " << word;
         }
-        const std::size_t stress = phonemes.find('\'');
-        ASSERT_NE(stress, std::string::npos) << clip;
-        EXPECT_EQ(phonemes.substr(0, std::min(phonemes.size(), stress + 2)), start)
-            << clip << ": " << phonemes;
     }
 }
 

@@ -13,15 +13,32 @@ namespace {
 
 // Checked with `espeak-ng -x -v pt-br`: each respelling is stressed where operators stress the
 // word. Keys are lower case; a key with a hyphen matches the two words with the hyphen.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 24> kRespelt{{
-    {"charlie", "Chárli"}, {"foxtrot", "Fócstrot"},  {"golf", "Gólfe"},
-    {"india", "Índia"},    {"juliet", "Júliet"},     {"juliett", "Júliet"},
-    {"oscar", "Óscar"},    {"quebec", "Quebéc"},     {"victor", "Víctor"},
-    {"whiskey", "Uísqui"}, {"whisky", "Uísqui"},     {"x-ray", "Écs rei"},
-    {"xray", "Écs rei"},   {"yankee", "Iénqui"},     {"echolink", "Éco link"},
-    {"echo", "Éco"},       {"gooddx", "Gud dê xis"}, {"vhfdx", "vê agá efe dê xis"},
-    {"radio", "Rádio"},    {"network", "Nétuork"},   {"call", "Cól"},
-    {"dx", "dê xis"},      {"utc", "u tê cê"},       {"zvei", "zê vê é i"},
+constexpr std::array<std::pair<std::string_view, std::string_view>, 25> kRespelt{{
+    {"charlie", "Chárli"},
+    {"foxtrot", "Fócstrot"},
+    {"golf", "Gólfe"},
+    {"india", "Índia"},
+    {"juliet", "Júliet"},
+    {"juliett", "Júliet"},
+    {"november", "Novémber"},
+    {"oscar", "Óscar"},
+    {"quebec", "Quebéc"},
+    {"victor", "Víctor"},
+    {"whiskey", "Uísqui"},
+    {"whisky", "Uísqui"},
+    {"x-ray", "Écs rei"},
+    {"xray", "Écs rei"},
+    {"yankee", "Iénqui"},
+    {"echolink", "Éco link"},
+    {"echo", "Éco"},
+    {"gooddx", "Gud dê xis"},
+    {"vhfdx", "vê agá efe dê xis"},
+    {"radio", "Rádio"},
+    {"network", "Nétuork"},
+    {"call", "Cól"},
+    {"dx", "dê xis"},
+    {"utc", "u tê cê"},
+    {"zvei", "zê vê é i"},
 }};
 
 // Acronyms read letter by letter, with these letter names.

@@ -22,7 +22,7 @@ TEST(EspeakRespelling, PhoneticAlphabetAndRadioWordsAsOperatorsSayThem) {
         {"Charlie", "Chárli"},
         {"CHARLIE", "Chárli"},
         {"Papa Yankee dois Alfa Bravo Charlie", "Papa Iénqui dois Alfa Bravo Chárli"},
-        {"Oscar, Victor; Whiskey.", "Óscar, Víctor; Uísqui."},
+        {"Oscar, Victor; Whiskey. November", "Óscar, Víctor; Uísqui. Novémber"},
         {"X-ray Foxtrot Golf Juliett Quebec", "Écs rei Fócstrot Gólfe Júliet Quebéc"},
         {"Xray-Golf", "Écs rei-Gólfe"},
         {"O servidor do EchoLink", "O servidor do Éco link"},
