@@ -66,7 +66,7 @@ std::FILE* open_for_reading(const std::string& path);
 std::error_code read_whole_file(const std::string& path, std::string& content);
 
 // Creates a new file for writing; fails with errno EEXIST when one of that name already
-// exists. A private file can be read by its owner alone (until set_permissions says
+// exists. A private file can be read by its owner alone (until set_rights says
 // otherwise); any other gets what the platform gives new files (on POSIX 0666 less the
 // umask). Returns nullptr and leaves errno set on failure.
 std::FILE* create_exclusive(const std::string& path, bool private_file);
@@ -81,13 +81,23 @@ std::FILE* open_scratch(const std::string& path);
 // Ends a file written from open_scratch() at what has been written.
 std::error_code end_scratch(std::FILE* file);
 
-// The access rights of the regular file at `path`, to be carried over to the file that
-// replaces it; nothing when there is none, or when the platform keeps no rights of its own
-// in the file.
-std::optional<unsigned> file_permissions(const std::string& path);
+// What a replaced file keeps: its access rights, owner and group.
+struct FileRights {
+    unsigned permissions = 0;
+    long long owner = -1;
+    long long group = -1;
+};
 
-// Gives the open file the rights that file_permissions() read.
-std::error_code set_permissions(std::FILE* file, unsigned permissions);
+// The rights of the regular file at `path`, to be carried over to the file that replaces
+// it; nothing when there is none, or when the platform keeps no rights of its own in the
+// file (Windows: a file takes its folder's).
+std::optional<FileRights> file_rights(const std::string& path);
+
+// Gives the open file the rights that file_rights() read. The owner and group are given
+// where the process may give them (as root, or the group to its own file when it belongs
+// to that group) and otherwise left as they are: a user rewriting another's file in a
+// folder of its own still gets the new content.
+std::error_code set_rights(std::FILE* file, const FileRights& rights);
 
 // Writes what is buffered for `file` through to the disk itself.
 std::error_code flush_to_disk(std::FILE* file);

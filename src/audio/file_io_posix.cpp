@@ -89,16 +89,36 @@ std::error_code end_scratch(std::FILE* file) {
     return {};
 }
 
-std::optional<unsigned> file_permissions(const std::string& path) {
+std::optional<FileRights> file_rights(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return std::nullopt;
     }
-    return static_cast<unsigned>(info.st_mode & 0777);
+    return FileRights{static_cast<unsigned>(info.st_mode & 07777), info.st_uid, info.st_gid};
 }
 
-std::error_code set_permissions(std::FILE* file, unsigned permissions) {
-    if (::fchmod(::fileno(file), static_cast<mode_t>(permissions)) != 0) {
+std::error_code set_rights(std::FILE* file, const FileRights& rights) {
+    const int fd = ::fileno(file);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return last_error();
+    }
+    const auto owner = static_cast<uid_t>(rights.owner);
+    const auto group = static_cast<gid_t>(rights.group);
+    // Before the mode: changing the owner clears the set-user-ID and set-group-ID bits.
+    if (info.st_uid != owner || info.st_gid != group) {
+        if (::fchown(fd, owner, group) != 0) {
+            if (errno != EPERM) {
+                return last_error();
+            }
+            // Not root: the group alone may still be ours to give.
+            if (info.st_gid != group && ::fchown(fd, static_cast<uid_t>(-1), group) != 0 &&
+                errno != EPERM) {
+                return last_error();
+            }
+        }
+    }
+    if (::fchmod(fd, static_cast<mode_t>(rights.permissions)) != 0) {
         return last_error();
     }
     return {};

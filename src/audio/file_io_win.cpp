@@ -115,11 +115,11 @@ std::error_code end_scratch(std::FILE*) {
     return {};  // open_scratch() emptied it
 }
 
-std::optional<unsigned> file_permissions(const std::string&) {
+std::optional<FileRights> file_rights(const std::string&) {
     return std::nullopt;
 }
 
-std::error_code set_permissions(std::FILE*, unsigned) {
+std::error_code set_rights(std::FILE*, const FileRights&) {
     return {};
 }
 

@@ -46,23 +46,23 @@ std::string write_failure(const std::string& path, const std::error_code& error)
 
 StagedFile StagedFile::beside(const std::string& path) {
     // A private temporary file must never be readable by others, even for a moment: it
-    // takes the rights of the file it replaces only once it is its own.
+    // takes the rights, owner and group of the file it replaces only once it is its own.
     StagedFile staged;
     staged._path = path;
     const fs::path target = write_target(path);
     staged._target_path = target.u8string();
-    const std::optional<unsigned> permissions = file_permissions(staged._target_path);
+    const std::optional<FileRights> rights = file_rights(staged._target_path);
     std::error_code error;
     // Beside the target, so that the final rename stays within one file system.
     NewFile made = create_unique_file(target.parent_path().u8string(), ".vozelim-", ".tmp",
-                                      permissions.has_value(), error);
+                                      rights.has_value(), error);
     if (!made.file) {
         throw WriteError(write_failure(path, error));
     }
     staged._file = std::move(made.file);
     staged._temp_path = std::move(made.path);
-    if (permissions) {
-        if (const std::error_code set = set_permissions(staged._file.get(), *permissions)) {
+    if (rights) {
+        if (const std::error_code set = set_rights(staged._file.get(), *rights)) {
             staged.fail(set);
         }
     }

@@ -16,8 +16,8 @@ namespace vozelim {
 class StagedFile {
   public:
     // Starts the new content of `path` beside the file it replaces (a symbolic link is
-    // followed to it, and stays). The new file takes the rights of the one it replaces, and
-    // stays private until then. Throws WriteError.
+    // followed to it, and stays). The new file takes the rights, owner and group of the one
+    // it replaces (see set_rights), and stays private until then. Throws WriteError.
     static StagedFile beside(const std::string& path);
 
     StagedFile() = default;

@@ -4,8 +4,10 @@
 // record each call and can fail it on request.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -137,6 +139,73 @@ TEST(ReplaceFile, AnExistingFileKeepsItsRightsAndAPrivateOneStaysPrivateThrougho
     }
 }
 
+struct Owner {
+    uid_t user;
+    gid_t group;
+    bool operator==(const Owner& other) const { return user == other.user && group == other.group; }
+};
+
+Owner owner_of(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return {info.st_uid, info.st_gid};
+}
+
+// A daemon's file rewritten by root (a cron job) must stay the daemon's, or it can no
+// longer read it.
+TEST(ReplaceFile, RootKeepsAnotherUsersFileTheirsWithItsRights) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root may give a file to another user";
+    }
+    Umask mask(0077);
+    const Owner daemon{4321, 4322};
+    test::TempFolder folder;
+    const std::string dest = folder.file("dest.wav");
+    test::write_bytes(dest, test::text("earlier"));
+    ASSERT_EQ(chown(dest.c_str(), daemon.user, daemon.group), 0);
+    ASSERT_EQ(chmod(dest.c_str(), 02640), 0);  // a set-group-ID bit survives the change of owner
+    write(dest);
+    EXPECT_EQ(owner_of(dest), daemon);
+    EXPECT_EQ(mode_of(dest), 02640u);
+    EXPECT_EQ(test::read_bytes(dest).size(), 44u + kSamples.size());
+}
+
+// A user who may not give the file away (another user's file in a folder of their own)
+// still replaces it, and the new file is theirs.
+TEST(ReplaceFile, AUserReplacesAFileTheyMayNotGiveAway) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root may act as two other users";
+    }
+    const Owner user{4321, 4321};
+    test::TempFolder folder;
+    ASSERT_EQ(chown(folder.path().c_str(), user.user, user.group), 0);
+    const std::string dest = folder.file("dest.wav");
+    test::write_bytes(dest, test::text("earlier"));
+    ASSERT_EQ(chown(dest.c_str(), 4323, 4323), 0);
+    ASSERT_EQ(chmod(dest.c_str(), 0644), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int status = 1;
+        if (setgroups(0, nullptr) == 0 && setgid(user.group) == 0 && setuid(user.user) == 0) {
+            try {
+                write(dest);
+                status = 0;
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                status = 2;
+            }
+        }
+        _exit(status);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(owner_of(dest), user);
+    EXPECT_EQ(mode_of(dest), 0644u);
+    EXPECT_EQ(test::read_bytes(dest).size(), 44u + kSamples.size());
+}
+
 TEST(ReplaceFile, ANewFileGetsTheUsualRights) {
     for (mode_t mask : {0022, 0027, 0077}) {
         SCOPED_TRACE(mask);
@@ -144,6 +213,7 @@ TEST(ReplaceFile, ANewFileGetsTheUsualRights) {
         test::TempFolder folder;
         write(folder.file("new.wav"));
         EXPECT_EQ(mode_of(folder.file("new.wav")), 0666 & ~mask);
+        EXPECT_EQ(owner_of(folder.file("new.wav")), (Owner{geteuid(), getegid()}));
     }
 }
 
