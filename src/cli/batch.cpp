@@ -27,10 +27,10 @@ bool lies_within(const fs::path& inner, const fs::path& outer) {
 
 }  // namespace
 
-std::vector<BatchLine> parse_batch(std::string_view content, bool comments) {
+std::vector<BatchLine> parse_batch(std::string_view content) {
     std::vector<BatchLine> lines;
     for_each_line(content, [&](int number, std::string_view line) {
-        if (trim(line).empty() || (comments && line.front() == '#'))
+        if (trim(line).empty() || line.front() == '#')
             return;
         BatchLine entry;
         entry.number = number;

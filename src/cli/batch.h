@@ -16,9 +16,8 @@ struct BatchLine {
 };
 
 // The non-empty lines of a batch file's content (UTF-8; a leading byte-order mark and
-// CR-LF line ends are accepted). With `comments`, lines whose first character is "#" are
-// skipped too (the tables of the SVXLink voice).
-std::vector<BatchLine> parse_batch(std::string_view content, bool comments = false);
+// CR-LF line ends are accepted). Lines whose first character is "#" are comments.
+std::vector<BatchLine> parse_batch(std::string_view content);
 
 // Where a batch line's file goes: a folder below the batch's root, and a file name.
 struct BatchTarget {

@@ -21,13 +21,19 @@ int BatchMode::run() {
     const auto lines = parse_batch(read_file(batch_file));
     if (lines.empty())
         throw UsageError("o lote " + batch_file + " não tem nenhuma linha");
-    _run.start();
-    _run.choose_voice();
-    const std::string root = _run.folder();
     const Console& console = _run.console();
     BatchReport report(console.err, console.err_is_terminal, static_cast<int>(lines.size()));
-    const BatchSummary summary = _run.run_pipeline(
-        lines.size(), [&](std::size_t index) { return _item(lines[index], root); }, report);
+    BatchSummary summary;
+    try {
+        _run.start();
+        _run.choose_voice();
+        const std::string root = _run.folder();
+        summary = _run.run_pipeline(
+            lines.size(), [&](std::size_t index) { return _item(lines[index], root); }, report);
+    } catch (const Interrupted&) {
+        report.interrupted();
+        throw;
+    }
     report.finish(summary);
     return summary.failed == 0 ? 0 : 1;
 }

@@ -286,7 +286,7 @@ Arquivo:
 Texto:
   --arquivo-texto ARQUIVO    lê o texto de um arquivo (UTF-8)
   --lote ARQUIVO             gera vários arquivos: cada linha não vazia é
-                             CAMINHO<TAB>TEXTO, com CAMINHO relativo a --pasta
+                             CAMINHO<TAB>TEXTO, com CAMINHO relativo a --pasta (# comenta)
 
 Voz do SVXLink:
   --pacote-svxlink PASTA     grava a voz em português do Brasil para o SVXLink em

@@ -58,9 +58,11 @@ void Progress::_clear() {
 }
 
 BatchReport::BatchReport(std::FILE* out, bool terminal, int total)
-    : _progress(out, terminal, total) {}
+    : _progress(out, terminal, total), _total(total) {}
 
 void BatchReport::item_done(int index, const BatchItem& item, const BatchResult& result) {
+    ++_reported;
+    _failed += result.failed ? 1 : 0;
     _progress.file_done(index, item.name);
     if (result.failed)
         _progress.message("Linha " + std::to_string(item.number) + ": " + item.name + ": " +
@@ -69,6 +71,7 @@ void BatchReport::item_done(int index, const BatchItem& item, const BatchResult&
 
 void BatchReport::waiting(const BatchItem& item, int retry, int retries,
                           std::chrono::milliseconds delay, const std::string& refusal) {
+    ++_retries;
     const long long ms = delay.count();
     const std::string pause =
         ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
@@ -78,13 +81,21 @@ void BatchReport::waiting(const BatchItem& item, int retry, int retries,
 }
 
 void BatchReport::finish(const BatchSummary& summary) {
+    _total = summary.total;
+    _summary(summary.made(), summary.failed, summary.retries);
+}
+
+void BatchReport::interrupted() {
+    _summary(_reported - _failed, _failed, _retries);
+}
+
+void BatchReport::_summary(int made, int failed, int retries) {
     _progress.finish();
-    std::string line = "Lote: " + std::to_string(summary.made()) + " de " +
-                       std::to_string(summary.total) + " linhas geradas, " +
-                       std::to_string(summary.failed) + " com falha";
-    if (summary.retries > 0)
-        line += ", " + std::to_string(summary.retries) +
-                (summary.retries == 1 ? " nova tentativa" : " novas tentativas");
+    std::string line = "Lote: " + std::to_string(made) + " de " + std::to_string(_total) +
+                       " linhas geradas, " + std::to_string(failed) + " com falha";
+    if (retries > 0)
+        line += ", " + std::to_string(retries) +
+                (retries == 1 ? " nova tentativa" : " novas tentativas");
     _progress.message(line);
 }
 

@@ -44,9 +44,20 @@ class BatchReport {
     // Ends the progress and writes "Lote: {made} de {total} linhas geradas, {failed} com
     // falha", and ", {retries} novas tentativas" when there were any.
     void finish(const BatchSummary& summary);
+    // After an interruption, once no item is reported any more: the same summary of the
+    // items reported so far, so that "{made}" counts the files that are in place.
+    void interrupted();
 
   private:
+    void _summary(int made, int failed, int retries);
+
     Progress _progress;
+    int _total;
+    // item_done() counts on the thread that reports, waiting() on the run's own; both are
+    // read once the reports have ended.
+    int _reported = 0;
+    int _failed = 0;
+    int _retries = 0;
 };
 
 }  // namespace vozelim::cli

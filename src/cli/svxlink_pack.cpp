@@ -27,7 +27,7 @@ std::runtime_error bad_data(const char* table, int line, const std::string& reas
 std::vector<PackClip> parse_clip_list(std::string_view content) {
     std::vector<PackClip> clips;
     std::map<std::string, std::size_t> seen;
-    for (const BatchLine& line : parse_batch(content, true)) {
+    for (const BatchLine& line : parse_batch(content)) {
         if (line.error)
             throw bad_data("clips.tsv", line.number, *line.error);
         const std::size_t tab = line.text.find('\t');
@@ -69,7 +69,7 @@ std::vector<PackClip> plan_svxlink_pack(std::string_view clip_list, std::string_
         by_name[clip.name] = &clip;
 
     std::map<std::string, bool> has_text;
-    for (const BatchLine& line : parse_batch(texts, true)) {
+    for (const BatchLine& line : parse_batch(texts)) {
         if (line.error)
             throw bad_data("pt_BR.tsv", line.number, *line.error);
         const auto clip = by_name.find(line.path);
@@ -86,7 +86,7 @@ std::vector<PackClip> plan_svxlink_pack(std::string_view clip_list, std::string_
     }
 
     if (operator_texts) {
-        for (const BatchLine& line : parse_batch(*operator_texts, true)) {
+        for (const BatchLine& line : parse_batch(*operator_texts)) {
             std::string reason = line.error.value_or("");
             const auto clip = by_name.find(line.path);
             if (reason.empty() && clip == by_name.end())
@@ -148,8 +148,6 @@ std::vector<PackClip> SvxlinkPackMode::_plan() const {
 int SvxlinkPackMode::run() {
     const CliOptions& options = _run.options();
     const std::vector<PackClip> clips = _plan();
-    _run.start();
-    _run.choose_voice();
     const QString given = QString::fromStdString(trim(*options.svxlink_pack));
     const fs::path language =
         fs::u8path(QDir::cleanPath(QDir::current().absoluteFilePath(given)).toStdString()) /
@@ -180,7 +178,15 @@ int SvxlinkPackMode::run() {
     const int total = static_cast<int>(spoken.size() + links.size());
     const Console& console = _run.console();
     BatchReport report(console.err, console.err_is_terminal, total);
-    BatchSummary summary = _run.run_pipeline(spoken.size(), item_at, report);
+    BatchSummary summary;
+    try {
+        _run.start();
+        _run.choose_voice();
+        summary = _run.run_pipeline(spoken.size(), item_at, report);
+    } catch (const Interrupted&) {
+        report.interrupted();
+        throw;
+    }
 
     // The links once the clips they lead to are there (a copy needs its file).
     summary.total = total;

@@ -53,7 +53,8 @@ std::vector<std::string> wav_files(const std::vector<std::string>& names) {
 class CliLocalTest : public test::CliFixture {
   protected:
     // Stops a long batch with `stop` once three files are made; the files made so far stay,
-    // nothing half-made or temporary is left (the fixture checks the temporary folder).
+    // nothing half-made or temporary is left (the fixture checks the temporary folder), and
+    // the summary counts the files that stayed.
     void stop_batch(const std::function<void(test::ChildProcess&)>& stop, int exit_status) {
         std::string batch;
         for (int i = 0; i < 400; ++i)
@@ -65,8 +66,9 @@ class CliLocalTest : public test::CliFixture {
         stop(child);
         const auto result = child.finish(30000);
         EXPECT_EQ(result.exit_status, exit_status) << result.err;
-        EXPECT_THAT(result.err, EndsWith("Interrompido.\n"));
         const auto written = wav_files(files());
+        EXPECT_THAT(result.err, EndsWith("\nLote: " + std::to_string(written.size()) +
+                                         " de 400 linhas geradas, 0 com falha\nInterrompido.\n"));
         EXPECT_GE(written.size(), 3u);
         EXPECT_LT(written.size(), 400u);
         for (const auto& name : written)
@@ -550,6 +552,29 @@ TEST_F(CliLocalTest, BatchThatSucceedsExitsZero) {
     EXPECT_EQ(empty_batch.exit_status, 1);
     write_text("vazio.txt", "\n  \n");
     EXPECT_EQ(cli({"--lote", "vazio.txt"}).exit_status, 2);
+}
+
+// A line that begins with "#" is a comment, with or without a TAB; the lines keep their
+// numbers in the file. A batch of comments alone has no line to make.
+TEST_F(CliLocalTest, BatchCommentsMakeNoFiles) {
+    write_text("lote.txt",
+               "# Avisos do clube\n"
+               "#rede\tTexto de um aviso antigo\n"
+               "a\tum\n"
+               "#\n"
+               "sem tabulação\n");
+    const auto result = cli({"--lote", "lote.txt", "--voz", "roa/pt-BR"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err,
+              "[1/2] a\n[2/2] sem tabulação\n"
+              "Linha 5: sem tabulação: linha sem TAB entre o caminho e o texto\n"
+              "Lote: 1 de 2 linhas geradas, 1 com falha\n");
+    EXPECT_THAT(files(), ElementsAre("a.wav", "lote.txt"));
+
+    write_text("comentarios.txt", "# nada\n#a\tum\n");
+    const auto comments = cli({"--lote", "comentarios.txt"});
+    EXPECT_EQ(comments.exit_status, 2);
+    EXPECT_THAT(comments.err, HasSubstr("não tem nenhuma linha"));
 }
 
 // On a terminal the progress line is rewritten in place, and failures and the summary get
