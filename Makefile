@@ -80,8 +80,11 @@ build: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOZELIM_TESTS=OFF
 	cmake --build $(BUILD_DIR) --target vozelim vozelim-cli -j $(JOBS)
 
+# The window starts in the home folder (or RUN_DIR), where a first try's file does no harm,
+# not in the source tree.
+RUN_DIR ?= $(or $(HOME),/tmp)
 run: build
-	./$(BUILD_DIR)/vozelim
+	cd "$(RUN_DIR)" && exec "$(abspath $(BUILD_DIR))/vozelim"
 
 # The edit-build-test loop: the release build and its tests alone.
 check: test-deps

@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 
+#include "common/text.h"
+
 namespace vozelim::cli {
 namespace {
 
@@ -205,6 +207,8 @@ struct Parser {
         const bool has_text = !o.words.empty() || o.text_file;
         if (!o.words.empty() && o.text_file)
             refuse("use TEXTO ou --arquivo-texto, não os dois");
+        if (o.output && trim(*o.output) == kStandardOutput && (o.preset || o.folder))
+            refuse("--saida - escreve um WAV só, na saída padrão: não use --preset nem --pasta");
         if (o.list_voices && (has_text || o.batch_file || o.output))
             refuse("--listar-vozes não gera arquivos: não use TEXTO, --lote nem --saida");
         if (o.batch_file && (has_text || o.output))
@@ -219,8 +223,8 @@ struct Parser {
                 "--pasta, --listar-vozes, --perfil, --preset nem --aparar");
         if (o.pack_texts && !o.svxlink_pack)
             refuse("--textos vale só com --pacote-svxlink");
-        if (o.language_given && o.provider == Provider::Local)
-            refuse("--idioma vale só para as fontes edge e google");
+        if (o.language_given && o.provider == Provider::Local && !o.list_voices)
+            refuse("--idioma vale só para as fontes edge e google e para --listar-vozes");
     }
 };
 
@@ -255,13 +259,15 @@ Fonte e voz:
   --voz ID                   voz: id do mecanismo local, nome curto do Edge ou nome da
                              voz do Google; sem ela, a voz é escolhida como na janela
                              (português do Brasil primeiro) e indicada na saída de erro
-  --idioma CÓDIGO            idioma das fontes online (padrão: pt-BR)
+  --idioma CÓDIGO            idioma das fontes online (padrão: pt-BR); com
+                             --listar-vozes, também o das vozes locais
   --listar-vozes             lista as vozes da fonte: id, rótulo e idiomas, separados
                              por tabulação; com --idioma, só as desse idioma
 
 Arquivo:
   -o, --saida CAMINHO        arquivo de saída (padrão: tts.wav); ".wav" é acrescentado
-                             quando falta, e as pastas que faltam são criadas
+                             quando falta, e as pastas que faltam são criadas; com "-",
+                             o WAV vai para a saída padrão
   --pasta PASTA              pasta dos arquivos (padrão: a pasta atual)
   --perfil normal|echolink|svxlink
                              perfil de áudio: 22050, 8000 ou 16000 Hz (padrão: normal)

@@ -65,6 +65,9 @@ std::string version_text();
 // The peak normalisation aims at: the level's, or the window's 32111.
 int normalized_peak(const CliOptions& options);
 
+// The --saida that sends the WAV to standard output.
+inline constexpr const char* kStandardOutput = "-";
+
 // The hint printed under every usage error.
 inline constexpr const char* kUsageHint = "Use \"vozelim-cli --help\" para ver as opções.";
 

@@ -23,6 +23,10 @@ bool stderr_is_terminal();
 // UTF-8.
 std::vector<std::string> command_line_arguments(int argc, char** argv);
 
+// Lets `file` carry bytes unchanged, as a WAV file needs (Windows would otherwise write each
+// line feed as CR LF).
+void set_binary_mode(std::FILE* file);
+
 // Calls `on_interrupt` once, from a thread of its own, at the first Ctrl-C or termination
 // request, with the exit status the run should end with (128 + the signal's number). Call it
 // before any other thread starts, so that the signals reach no other thread.

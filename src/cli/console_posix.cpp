@@ -17,6 +17,8 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
+void set_binary_mode(std::FILE* /*file*/) {}
+
 void watch_interrupts(std::function<void(int exit_status)> on_interrupt) {
     // Blocked here, the signals are inherited blocked by every later thread, and the one
     // thread below takes them with sigwait: the reaction runs as ordinary code, not in a

@@ -1,6 +1,7 @@
 // windows.h first: the other Windows headers depend on it.
 #include <windows.h>
 
+#include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
 
@@ -36,6 +37,10 @@ BOOL WINAPI on_console_event(DWORD type) {
 }
 
 }  // namespace
+
+void set_binary_mode(std::FILE* file) {
+    _setmode(_fileno(file), _O_BINARY);
+}
 
 bool stderr_is_terminal() {
     return _isatty(_fileno(stderr)) != 0;

@@ -10,10 +10,18 @@
 #include "engines/edge/edge_tts_worker.h"
 #include "engines/frame/commands.h"
 #include "engines/google/google_tts_worker.h"
+#include "engines/local/speech_engine.h"
 #include "engines/local/tts_worker.h"
 #include "session/save_targets.h"
 
 namespace vozelim::cli {
+namespace {
+
+Failure start_failure(const std::string& reason) {
+    return Failure("Falha ao iniciar TTS: " + reason);
+}
+
+}  // namespace
 
 std::string joined(const std::vector<std::string>& items, const char* separator) {
     std::string out;
@@ -48,8 +56,28 @@ std::unique_ptr<frame::CommandSink> RunContext::_make_worker() const {
 
 void RunContext::start() {
     handle_interrupts_in_run();
+    if (_options.provider == Provider::Local && _options.voice)
+        _check_local_voice(*_options.voice);
     _temp.emplace();
     _worker = _make_worker();
+}
+
+// A voice the engine does not have is a wrong option value, found before anything is
+// spoken. The engine itself is asked, since it takes identifiers, names and languages by
+// rules of its own; on this thread, before the worker starts the engine it keeps.
+void RunContext::_check_local_voice(const std::string& voice) const {
+    std::unique_ptr<local::SpeechEngine> engine;
+    try {
+        engine = local::make_speech_engine();
+    } catch (const std::exception& e) {
+        throw start_failure(e.what());
+    }
+    try {
+        engine->set_voice(voice);
+    } catch (const std::exception&) {
+        throw UsageError("a fonte local não tem a voz " + voice +
+                         "; veja as vozes com --listar-vozes");
+    }
 }
 
 frame::UiEvent RunContext::next_event() {
@@ -60,7 +88,7 @@ frame::UiEvent RunContext::_checked(frame::UiEvent event) {
     if (const auto* interrupted = std::get_if<frame::InterruptedEvent>(&event))
         throw Interrupted{interrupted->exit_status};
     if (const auto* fatal = std::get_if<frame::FatalEvent>(&event))
-        throw Failure("Falha ao iniciar TTS: " + fatal->error);
+        throw start_failure(fatal->error);
     return event;
 }
 

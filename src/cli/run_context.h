@@ -56,6 +56,8 @@ class RunContext {
     // From here on the run owns temporary files: an interruption is handled by the run
     // itself. Starts the provider's worker.
     void start();
+    // The run's own temporary folder, from start() on; it goes when the run ends.
+    const std::string& temp_folder() const { return _temp->path(); }
     // The next event, waiting for it. Throws Interrupted or Failure (a worker that failed
     // to start).
     frame::UiEvent next_event();
@@ -77,6 +79,7 @@ class RunContext {
 
   private:
     std::unique_ptr<frame::CommandSink> _make_worker() const;
+    void _check_local_voice(const std::string& voice) const;
     frame::UiEvent _checked(frame::UiEvent event);
     void _pause(std::chrono::milliseconds delay);
 

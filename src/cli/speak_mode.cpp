@@ -1,5 +1,6 @@
 #include "cli/speak_mode.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <utility>
 
@@ -62,13 +63,29 @@ int SpeakMode::run() {
     _run.start();
     _run.choices().text = std::move(text);
     _run.choose_voice();
+    const std::string output = trim(_run.options().output.value_or("tts.wav"));
+    // Standard output takes the file made in the run's own folder, which goes with it.
+    const bool to_standard_output = output == kStandardOutput;
     const auto [folder, name] =
-        split_output(_run.folder(), _run.options().output.value_or("tts.wav"));
+        to_standard_output ? std::pair<std::string, std::string>(_run.temp_folder(), "saida")
+                           : split_output(_run.folder(), output);
     const std::string request_id = _submit(_run.targets(folder, name));
     const Outcome outcome = _await(request_id);
+    if (to_standard_output && !outcome.failed) {
+        _write_to_standard_output(outcome.written.front());
+        return 0;
+    }
     if (outcome.status)
         _run.say(*outcome.status);
     return outcome.failed ? 1 : 0;
+}
+
+void SpeakMode::_write_to_standard_output(const std::string& path) const {
+    const std::string wav = read_file(path);
+    std::FILE* out = _run.console().out;
+    set_binary_mode(out);
+    if (std::fwrite(wav.data(), 1, wav.size(), out) != wav.size() || std::fflush(out) != 0)
+        throw Failure("Não foi possível gravar o WAV na saída padrão");
 }
 
 }  // namespace vozelim::cli

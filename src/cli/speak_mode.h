@@ -19,6 +19,7 @@ class SpeakMode {
     std::string _read_text() const;
     std::string _submit(const std::vector<SaveTarget>& targets);
     Outcome _await(const std::string& request_id);
+    void _write_to_standard_output(const std::string& path) const;
 
     RunContext& _run;
 };

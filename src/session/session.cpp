@@ -106,7 +106,7 @@ std::string Session::preferred_language(Provider provider) const {
 }
 
 std::string Session::no_voice_text(Provider provider, const std::string& language_code) const {
-    const bool none_at_all = provider == Provider::Local ||
+    const bool none_at_all = (provider == Provider::Local && local_voices.empty()) ||
                              (provider == Provider::Google && google_voices.empty()) ||
                              (provider == Provider::Edge && edge_voices.empty());
     if (none_at_all)
@@ -139,7 +139,7 @@ std::vector<VoiceEntry> Session::voices(Provider provider, const std::string& la
         case Provider::Local:
             break;
     }
-    return local_voices.entries();
+    return language_code.empty() ? local_voices.entries() : local_voices.entries(language_code);
 }
 
 std::optional<VoiceEntry> Session::default_voice(Provider provider,

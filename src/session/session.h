@@ -46,8 +46,8 @@ class Session {
     // and says whose it was; nothing for events of other types.
     std::optional<Provider> take_voice_list(const frame::UiEvent& event);
 
-    // A provider's voices in the window's order: the local list as a whole, or one
-    // language of an online catalogue (every language when `language_code` is empty).
+    // A provider's voices in the window's order, those of one language (every language when
+    // `language_code` is empty).
     std::vector<VoiceEntry> voices(Provider provider, const std::string& language_code = {}) const;
 
     // The voice the window selects by default: for the local engine the first Brazilian

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "common/text.h"
 #include "session/voice_labels.h"
 
 namespace vozelim {
@@ -76,6 +77,22 @@ std::vector<VoiceEntry> LocalVoiceCatalogue::entries() const {
     std::vector<VoiceEntry> list;
     for (const auto& [label, voice] : _by_label)
         list.push_back({voice.id, label, voice.languages});
+    return list;
+}
+
+std::vector<VoiceEntry> LocalVoiceCatalogue::entries(const std::string& language_code) const {
+    const auto key = [](const std::string& code) {
+        std::string lower = ascii_lower(code);
+        std::replace(lower.begin(), lower.end(), '_', '-');
+        return lower;
+    };
+    const std::string wanted = key(language_code);
+    std::vector<VoiceEntry> list;
+    for (const auto& [label, voice] : _by_label) {
+        if (std::any_of(voice.languages.begin(), voice.languages.end(),
+                        [&](const std::string& code) { return key(code) == wanted; }))
+            list.push_back({voice.id, label, voice.languages});
+    }
     return list;
 }
 

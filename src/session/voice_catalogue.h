@@ -41,6 +41,9 @@ class LocalVoiceCatalogue {
     std::string id_of(const std::string& label) const;
     // Every voice in list order.
     std::vector<VoiceEntry> entries() const;
+    // The voices that name `language_code` among their languages, in list order; letter case
+    // and "_" for "-" aside, since engines write "pt-br", "pt-BR" or "pt_BR".
+    std::vector<VoiceEntry> entries(const std::string& language_code) const;
 
   private:
     OrderedMap<VoiceInfo> _by_label;

@@ -251,7 +251,15 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"language_for_local",
                   {"--idioma", "en-US", "oi"},
                   "",
-                  "--idioma vale só para as fontes edge e google"},
+                  "--idioma vale só para as fontes edge e google e para --listar-vozes"},
+        UsageCase{"standard_output_with_preset",
+                  {"-o", "-", "--preset", "ambos", "oi"},
+                  "",
+                  "--saida - escreve um WAV só, na saída padrão: não use --preset nem --pasta"},
+        UsageCase{"standard_output_with_folder",
+                  {"--saida=-", "--pasta", "p", "oi"},
+                  "",
+                  "--saida - escreve um WAV só, na saída padrão: não use --preset nem --pasta"},
         UsageCase{"key_on_command_line",
                   {"--fonte", "google", "--chave=AIza-secret", "oi"},
                   "",
@@ -460,11 +468,20 @@ TEST_F(CliLocalTest, ExplicitVoiceSkipsTheChoice) {
     EXPECT_EQ(read_written_wav(at("given.wav")).bytes, read_written_wav(at("chosen.wav")).bytes);
     EXPECT_NE(read_written_wav(at("english.wav")).bytes, read_written_wav(at("chosen.wav")).bytes);
 
-    // A voice the engine does not have fails the synthesis: status 1, the engine's reason.
+    // A voice the engine does not have is a wrong option value, refused before any speech
+    // with the way to the right ones, whatever the mode.
+    const std::string refusal =
+        "vozelim-cli: a fonte local não tem a voz xx/nenhuma; veja as vozes com "
+        "--listar-vozes\n" +
+        std::string(kHint);
     const auto unknown = cli({"-o", "nada", "--voz", "xx/nenhuma", "bom", "dia"});
-    EXPECT_EQ(unknown.exit_status, 1);
-    EXPECT_THAT(unknown.err, Not(IsEmpty()));
-    EXPECT_THAT(files(), Not(::testing::Contains("nada.wav")));
+    EXPECT_EQ(unknown.exit_status, 2);
+    EXPECT_EQ(unknown.err, refusal);
+    write_text("lote.txt", "a\tum\n");
+    const auto batch = cli({"--lote", "lote.txt", "--voz", "xx/nenhuma"});
+    EXPECT_EQ(batch.exit_status, 2);
+    EXPECT_EQ(batch.err, refusal);
+    EXPECT_THAT(wav_files(files()), ElementsAre("chosen.wav", "english.wav", "given.wav"));
 }
 
 // Tab-separated id, label and languages, in the window's order: the same catalogue the
@@ -490,6 +507,32 @@ TEST_F(CliLocalTest, ListsVoicesInTheWindowsOrder) {
     worker.submit("quit");
     EXPECT_EQ(result.out, expected);
     EXPECT_THAT(result.out, StartsWith("roa/pt-BR\tPortuguese (Brazil) (Masculina) [pt-br, pt]\t"));
+
+    // A language keeps the voices that list it, in the same order.
+    const auto brazilian = cli({"--listar-vozes", "--idioma", "pt-BR"});
+    EXPECT_EQ(brazilian.exit_status, 0) << brazilian.err;
+    EXPECT_EQ(brazilian.out, "roa/pt-BR\tPortuguese (Brazil) (Masculina) [pt-br, pt]\tpt-br,pt\n");
+    const auto portuguese = cli({"--listar-vozes", "--idioma", "pt"});
+    EXPECT_EQ(portuguese.out,
+              "roa/pt-BR\tPortuguese (Brazil) (Masculina) [pt-br, pt]\tpt-br,pt\n"
+              "roa/pt\tPortuguese (Portugal) (Masculina) [pt, pt-pt]\tpt,pt-pt\n");
+    const auto none = cli({"--listar-vozes", "--idioma", "xx-YY"});
+    EXPECT_EQ(none.exit_status, 1);
+    EXPECT_EQ(none.err, "Nenhuma voz para o idioma xx-YY\n");
+    EXPECT_THAT(none.out, IsEmpty());
+}
+
+// "-o -" sends the WAV to standard output, and nothing else goes there: the same bytes the
+// file would hold, no file made, no "Gerado:" naming a file of the run's own.
+TEST_F(CliLocalTest, OutputDashIsTheWavOnStandardOutput) {
+    const auto file = cli({"-o", "fala", "--perfil", "echolink", "um", "teste"});
+    ASSERT_EQ(file.exit_status, 0) << file.err;
+    const auto piped = cli({"-o", "-", "--perfil", "echolink", "um", "teste"});
+    EXPECT_EQ(piped.exit_status, 0) << piped.err;
+    EXPECT_EQ(piped.out, read_written_wav(at("fala.wav")).bytes);
+    EXPECT_THAT(piped.err, Not(HasSubstr("Gerado")));
+    EXPECT_THAT(piped.err, StartsWith("Voz: "));
+    EXPECT_THAT(files(), ElementsAre("fala.wav"));
 }
 
 TEST_F(CliLocalTest, BatchGoesOnPastFailingLines) {

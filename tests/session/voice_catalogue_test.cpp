@@ -54,6 +54,30 @@ TEST(VoiceCatalogueTest, LocalVoicesListBrazilianPortugueseFirstWithTheirIds) {
     EXPECT_EQ(session.default_voice(Provider::Local), std::nullopt);
 }
 
+// A language picks the local voices that list it, however the engine writes it (eSpeak NG
+// "pt-br", SAPI "pt-BR"); a code that is only the start of one picks none.
+TEST(VoiceCatalogueTest, LocalVoicesOfOneLanguage) {
+    Session session;
+    session.take_voice_list(
+        voices_event(std::vector<VoiceInfo>{{"roa/pt-BR", "Brasil", "", {"pt-br", "pt"}},
+                                            {"roa/pt", "Portugal", "", {"pt", "pt-pt"}},
+                                            {"sapi-maria", "Maria", "", {"pt-BR"}},
+                                            {"gmw/en", "English", "", {"en-gb", "en"}}}));
+    const auto ids = [&](const std::string& code) {
+        std::vector<std::string> out;
+        for (const auto& voice : session.voices(Provider::Local, code))
+            out.push_back(voice.id);
+        return out;
+    };
+    EXPECT_THAT(ids("pt-BR"), ElementsAre("roa/pt-BR", "sapi-maria"));
+    EXPECT_THAT(ids("pt_br"), ElementsAre("roa/pt-BR", "sapi-maria"));
+    EXPECT_THAT(ids("pt"), ElementsAre("roa/pt-BR", "roa/pt"));
+    EXPECT_THAT(ids("en-US"), IsEmpty());
+    EXPECT_THAT(ids("p"), IsEmpty());
+    EXPECT_EQ(ids("").size(), 4u);
+    EXPECT_EQ(session.no_voice_text(Provider::Local, "en-US"), "Nenhuma voz para o idioma en-US");
+}
+
 TEST(VoiceCatalogueTest, GoogleVoicesAreGroupedByEachOfTheirLanguages) {
     Session session;
     EXPECT_EQ(session.take_voice_list(voices_event(kGoogleCatalogue)), Provider::Google);
