@@ -25,6 +25,19 @@ bool lies_within(const fs::path& inner, const fs::path& outer) {
     return true;
 }
 
+// Text with no control character, nor bytes that are not UTF-8: what a file name may hold.
+// (The bytes that Windows-1252 leaves undefined come out of it as control characters.)
+bool is_plain_text(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Utf8Sequence character = utf8_sequence_at(text, pos);
+        const char32_t cp = character.code_point;
+        if (!character.valid || cp < 0x20 || (cp >= 0x7F && cp < 0xA0))
+            return false;
+        pos += character.length;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<BatchLine> parse_batch(std::string_view content) {
@@ -43,6 +56,8 @@ std::vector<BatchLine> parse_batch(std::string_view content) {
             entry.text = trim(line.substr(tab + 1));
             if (entry.path.empty())
                 entry.error = "caminho vazio";
+            else if (!is_plain_text(entry.path))
+                entry.error = "o caminho não é texto válido";
             else if (entry.text.empty())
                 entry.error = frame::kEmptyText;
         }

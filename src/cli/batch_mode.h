@@ -16,6 +16,7 @@ class BatchMode {
 
   private:
     BatchItem _item(const BatchLine& line, const std::string& root) const;
+    int _show(const std::vector<BatchLine>& lines) const;
 
     RunContext& _run;
 };

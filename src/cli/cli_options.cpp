@@ -126,6 +126,11 @@ struct Parser {
         with_value["--arquivo-texto"] = [this](const std::string&, const std::string& v) {
             options.text_file = v;
         };
+        with_value["--dicionario"] = [this](const std::string& o, const std::string& v) {
+            if (v.empty())
+                refuse("valor vazio para " + o);
+            options.dictionary_file = v;
+        };
         with_value["--chave-arquivo"] = [this](const std::string&, const std::string& v) {
             options.key_file = v;
         };
@@ -144,6 +149,8 @@ struct Parser {
         flags["--filtro-radio"] = [this] { options.radio_filter = true; };
         flags["--listar-vozes"] = [this] { options.list_voices = true; };
         flags["--aparar"] = [this] { options.trim = true; };
+        flags["--texto-literal"] = [this] { options.literal_text = true; };
+        flags["--mostrar-texto"] = [this] { options.show_text = true; };
         flags["--help"] = [this] { options.help = true; };
         flags["-h"] = flags["--help"];
         flags["--version"] = [this] { options.version = true; };
@@ -221,6 +228,12 @@ struct Parser {
                 "--pacote-svxlink grava a voz inteira em PASTA/pt_BR, a 16000 Hz, aparando "
                 "cada clipe conforme a lista: não use TEXTO, --arquivo-texto, --lote, --saida, "
                 "--pasta, --listar-vozes, --perfil, --preset nem --aparar");
+        if (o.literal_text && o.dictionary_file)
+            refuse("use --dicionario ou --texto-literal, não os dois");
+        if (o.show_text && (o.list_voices || o.svxlink_pack))
+            refuse(
+                "--mostrar-texto mostra o texto de um aviso ou de um lote: não use "
+                "--listar-vozes nem --pacote-svxlink");
         if (o.pack_texts && !o.svxlink_pack)
             refuse("--textos vale só com --pacote-svxlink");
         if (o.language_given && o.provider == Provider::Local && !o.list_voices)
@@ -293,6 +306,14 @@ Texto:
   --arquivo-texto ARQUIVO    lê o texto de um arquivo (UTF-8)
   --lote ARQUIVO             gera vários arquivos: cada linha não vazia é
                              CAMINHO<TAB>TEXTO, com CAMINHO relativo a --pasta (# comenta)
+  --texto-literal            a voz recebe o texto como foi digitado, sem lê-lo como
+                             texto de rádio (indicativos no alfabeto fonético,
+                             frequências e unidades por extenso, códigos Q, horas, datas)
+  --dicionario ARQUIVO       pronúncias próprias, antes do texto de rádio: linhas
+                             PALAVRA<TAB>DITA COMO e re:EXPRESSÃO<TAB>DITA COMO
+  --mostrar-texto            mostra na saída padrão o texto como a voz o recebe (uma
+                             linha por linha de um lote), sem falar nem gravar
+  Um arquivo de texto que não é UTF-8 é lido como Windows-1252, com um aviso.
 
 Voz do SVXLink:
   --pacote-svxlink PASTA     grava a voz em português do Brasil para o SVXLink em

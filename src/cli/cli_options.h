@@ -40,6 +40,11 @@ struct CliOptions {
     int leading_silence_ms = 0;
     int trailing_silence_ms = 0;
     std::optional<std::string> text_file;
+    // Radio text unless --texto-literal; the operator's dictionary before it.
+    bool literal_text = false;
+    std::optional<std::string> dictionary_file;
+    // Prints what the voice would get instead of speaking.
+    bool show_text = false;
     std::optional<std::string> key_file;
     // The words of the text, joined by spaces; "-" (or nothing) reads standard input.
     std::vector<std::string> words;

@@ -20,7 +20,7 @@ namespace {
 int run_mode(RunContext& run) {
     const CliOptions& options = run.options();
     try {
-        if (options.provider == Provider::Google) {
+        if (options.provider == Provider::Google && !options.show_text) {
             const auto key = google_api_key(options.key_file);
             if (!key)
                 throw UsageError(
@@ -33,6 +33,7 @@ int run_mode(RunContext& run) {
         run.choices().volume = options.volume;
         if (options.list_voices)
             return VoiceListMode(run).run();
+        run.prepare_spoken_text();
         if (options.svxlink_pack)
             return SvxlinkPackMode(run).run();
         if (options.batch_file)

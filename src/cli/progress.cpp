@@ -57,6 +57,10 @@ void Progress::_clear() {
     _shown = 0;
 }
 
+std::string batch_refusal_text(int number, const std::string& name, const std::string& reason) {
+    return "Linha " + std::to_string(number) + ": " + name + ": " + reason;
+}
+
 BatchReport::BatchReport(std::FILE* out, bool terminal, int total)
     : _progress(out, terminal, total), _total(total) {}
 
@@ -65,8 +69,7 @@ void BatchReport::item_done(int index, const BatchItem& item, const BatchResult&
     _failed += result.failed ? 1 : 0;
     _progress.file_done(index, item.name);
     if (result.failed)
-        _progress.message("Linha " + std::to_string(item.number) + ": " + item.name + ": " +
-                          result.reason);
+        _progress.message(batch_refusal_text(item.number, item.name, result.reason));
 }
 
 void BatchReport::waiting(const BatchItem& item, int retry, int retries,
@@ -75,9 +78,9 @@ void BatchReport::waiting(const BatchItem& item, int retry, int retries,
     const long long ms = delay.count();
     const std::string pause =
         ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
-    _progress.message("Linha " + std::to_string(item.number) + ": " + item.name + ": " + refusal +
-                      "; aguardando " + pause + " para tentar de novo (" + std::to_string(retry) +
-                      "ª de " + std::to_string(retries) + " tentativas)");
+    _progress.message(batch_refusal_text(item.number, item.name, refusal) + "; aguardando " +
+                      pause + " para tentar de novo (" + std::to_string(retry) + "ª de " +
+                      std::to_string(retries) + " tentativas)");
 }
 
 void BatchReport::finish(const BatchSummary& summary) {

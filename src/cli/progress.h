@@ -31,6 +31,9 @@ class Progress {
 
 // How a batch reports on standard error: the progress, a line of its own for each item that
 // failed ("Linha 4: Core/x.wav: {reason}") and the summary at the end.
+// How a line of a batch that failed is named: "Linha {number}: {name}: {reason}".
+std::string batch_refusal_text(int number, const std::string& name, const std::string& reason);
+
 class BatchReport {
   public:
     BatchReport(std::FILE* out, bool terminal, int total);

@@ -13,6 +13,7 @@
 #include "engines/local/speech_engine.h"
 #include "engines/local/tts_worker.h"
 #include "session/save_targets.h"
+#include "session/text_file.h"
 
 namespace vozelim::cli {
 namespace {
@@ -28,6 +29,10 @@ std::string joined(const std::vector<std::string>& items, const char* separator)
     for (const auto& item : items)
         out += (out.empty() ? "" : separator) + item;
     return out;
+}
+
+std::string windows_1252_warning(const std::string& path) {
+    return "vozelim-cli: aviso: " + path + " não está em UTF-8; lido como Windows-1252";
 }
 
 void RunContext::say(const std::string& line) const {
@@ -167,6 +172,36 @@ void RunContext::choose_voice() {
     _choices.voice_id = voice->id;
     _choices.language_code = code;
     say("Voz: " + voice->label);
+}
+
+std::string RunContext::read_text(const std::string& path) const {
+    TextFile file = read_text_file(path);
+    if (file.windows_1252)
+        say(windows_1252_warning(path));
+    return std::move(file.text);
+}
+
+void RunContext::prepare_spoken_text() {
+    if (_options.literal_text)
+        return;
+    if (!_options.dictionary_file) {
+        _spoken = SpokenText::radio();
+        return;
+    }
+    const std::string& path = *_options.dictionary_file;
+    DictionaryFile file = read_dictionary_file(path);
+    if (file.windows_1252)
+        say(windows_1252_warning(path));
+    for (const auto& problem : file.problems)
+        say(problem);
+    if (!file.problems.empty())
+        throw UsageError("o dicionário " + path + " tem " + std::to_string(file.problems.size()) +
+                         (file.problems.size() == 1 ? " linha" : " linhas") + " com erro");
+    _spoken = SpokenText::radio(std::move(file.dictionary));
+}
+
+std::string RunContext::as_voice_gets(const std::string& spoken) const {
+    return _options.provider == Provider::Local ? local::text_as_engine_speaks(spoken) : spoken;
 }
 
 SaveOptions RunContext::finish() const {

@@ -16,6 +16,7 @@
 #include "engines/frame/ui_event.h"
 #include "engines/frame/worker.h"
 #include "session/session.h"
+#include "session/spoken_text.h"
 
 namespace vozelim::cli {
 
@@ -31,6 +32,9 @@ struct Interrupted {
 };
 
 std::string joined(const std::vector<std::string>& items, const char* separator);
+
+// The line said on standard error for a text file that is not UTF-8.
+std::string windows_1252_warning(const std::string& path);
 
 // What every mode of the command line shares: the options, the worker and the session it
 // answers, and the steps they all take (starting, choosing the voice, waiting for events,
@@ -67,6 +71,16 @@ class RunContext {
     // (loading the list, and naming the voice on standard error).
     void choose_voice();
     Failure no_voice(const std::string& code) const;
+    // A text file of the operator's as UTF-8; one that is not valid UTF-8 is read as
+    // Windows-1252, with a warning that names it.
+    std::string read_text(const std::string& path) const;
+    // Radio text with the dictionary of --dicionario, or the text as typed with
+    // --texto-literal. Throws UsageError, every bad line of the dictionary named first.
+    void prepare_spoken_text();
+    // The words the provider's voice gets for a typed text.
+    std::string spoken(const std::string& typed) const { return _spoken(typed); }
+    // Those words exactly as the voice gets them: the local engine's own respelling too.
+    std::string as_voice_gets(const std::string& spoken) const;
     // How every file is finished, from the options.
     SaveOptions finish() const;
     // The files a text becomes: the profile's, or the presets'.
@@ -90,6 +104,7 @@ class RunContext {
     std::unique_ptr<frame::CommandSink> _worker;
     Session _session;
     SynthesisChoices _choices;
+    SpokenText _spoken;
 };
 
 }  // namespace vozelim::cli

@@ -27,7 +27,7 @@ std::pair<std::string, std::string> split_output(const std::string& folder,
 std::string SpeakMode::_read_text() const {
     const CliOptions& options = _run.options();
     if (options.text_file)
-        return read_file(*options.text_file);
+        return _run.read_text(*options.text_file);
     if (options.words.empty() || (options.words.size() == 1 && options.words[0] == "-"))
         return read_standard_input();
     return joined(options.words, " ");
@@ -57,11 +57,17 @@ Outcome SpeakMode::_await(const std::string& request_id) {
 }
 
 int SpeakMode::run() {
-    std::string text = trim(_read_text());
+    const std::string text = trim(_read_text());
     if (text.empty())
         throw UsageError("Digite algum texto primeiro.");
+    std::string spoken = _run.spoken(text);
+    if (_run.options().show_text) {
+        std::fprintf(_run.console().out, "%s\n", _run.as_voice_gets(spoken).c_str());
+        std::fflush(_run.console().out);
+        return 0;
+    }
     _run.start();
-    _run.choices().text = std::move(text);
+    _run.choices().text = std::move(spoken);
     _run.choose_voice();
     const std::string output = trim(_run.options().output.value_or("tts.wav"));
     // Standard output takes the file made in the run's own folder, which goes with it.

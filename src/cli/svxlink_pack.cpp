@@ -130,7 +130,7 @@ std::vector<PackClip> SvxlinkPackMode::_plan() const {
     const CliOptions& options = _run.options();
     std::optional<std::string> table;
     if (options.pack_texts)
-        table = read_file(*options.pack_texts);
+        table = _run.read_text(*options.pack_texts);
     std::vector<TextProblem> problems;
     std::vector<PackClip> clips =
         plan_svxlink_pack(svxlink_data::clips_tsv.text(), svxlink_data::pt_BR_tsv.text(),
@@ -171,7 +171,7 @@ int SvxlinkPackMode::run() {
         clip_options.normalized_peak = peak_for_level(options.level_dbfs.value_or(kSvxlinkLevel));
         return BatchItem{static_cast<int>(index) + 1,
                          clip.name + ".wav",
-                         clip.text,
+                         _run.spoken(clip.text),
                          {SaveTarget{file_of(clip.name), svxlink_rate, clip_options}},
                          std::nullopt};
     };

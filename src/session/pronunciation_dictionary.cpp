@@ -1,7 +1,9 @@
 #include "session/pronunciation_dictionary.h"
 
+#include <QRegularExpression>
+#include <QString>
+
 #include "common/text.h"
-#include "session/text_file.h"
 
 namespace vozelim {
 namespace {
@@ -13,9 +15,15 @@ constexpr const char* kWordCharacter = "[\\p{L}\\p{N}_]";
 
 }  // namespace
 
+struct PronunciationDictionary::Rule {
+    QRegularExpression pattern;
+    QString said;
+    bool whole_word;
+};
+
 PronunciationDictionary PronunciationDictionary::parse(std::string_view content,
                                                        std::vector<DictionaryProblem>& problems) {
-    PronunciationDictionary dictionary;
+    std::vector<Rule> rules;
     for_each_line(content, [&](int number, std::string_view line) {
         if (trim(line).empty() || line.front() == '#')
             return;
@@ -72,16 +80,18 @@ PronunciationDictionary PronunciationDictionary::parse(std::string_view content,
                                                   QRegularExpression::UseUnicodePropertiesOption);
         }
         rule.pattern.optimize();
-        dictionary._rules.push_back(std::move(rule));
+        rules.push_back(std::move(rule));
     });
+    PronunciationDictionary dictionary;
+    dictionary._rules = std::make_shared<const std::vector<Rule>>(std::move(rules));
     return dictionary;
 }
 
 std::string PronunciationDictionary::apply(std::string_view text) const {
-    if (_rules.empty())
+    if (empty())
         return std::string(text);
     QString current = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    for (const Rule& rule : _rules) {
+    for (const Rule& rule : *_rules) {
         if (!rule.whole_word) {
             current.replace(rule.pattern, rule.said);
             continue;
@@ -102,18 +112,6 @@ std::string PronunciationDictionary::apply(std::string_view text) const {
         current = std::move(out);
     }
     return current.toStdString();
-}
-
-DictionaryFile read_dictionary_file(const std::string& path) {
-    TextFile file = read_text_file(path);
-    DictionaryFile read;
-    read.windows_1252 = file.windows_1252;
-    std::vector<DictionaryProblem> problems;
-    read.dictionary = PronunciationDictionary::parse(file.text, problems);
-    for (const DictionaryProblem& problem : problems)
-        read.problems.push_back(path + ", linha " + std::to_string(problem.line) + ": " +
-                                problem.reason);
-    return read;
 }
 
 }  // namespace vozelim

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QRegularExpression>
-#include <QString>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,26 +27,13 @@ class PronunciationDictionary {
                                          std::vector<DictionaryProblem>& problems);
 
     std::string apply(std::string_view text) const;
-    bool empty() const { return _rules.empty(); }
+    bool empty() const { return !_rules || _rules->empty(); }
 
   private:
-    struct Rule {
-        QRegularExpression pattern;
-        QString said;
-        bool whole_word;
-    };
-    std::vector<Rule> _rules;
+    struct Rule;
+    // Compiled once, shared by the copies (its expressions are Qt's, which front ends that
+    // see this header need not know).
+    std::shared_ptr<const std::vector<Rule>> _rules;
 };
-
-// A dictionary file, read as read_text_file reads text.
-struct DictionaryFile {
-    PronunciationDictionary dictionary;
-    bool windows_1252 = false;
-    // Each line that cannot be used, as "{path}, linha {n}: {reason}".
-    std::vector<std::string> problems;
-};
-
-// Throws std::runtime_error with a Portuguese description when the file cannot be read.
-DictionaryFile read_dictionary_file(const std::string& path);
 
 }  // namespace vozelim

@@ -23,4 +23,16 @@ TextFile read_text_file(const std::string& path) {
     return {windows_1252_to_utf8(bytes), true};
 }
 
+DictionaryFile read_dictionary_file(const std::string& path) {
+    TextFile file = read_text_file(path);
+    DictionaryFile read;
+    read.windows_1252 = file.windows_1252;
+    std::vector<DictionaryProblem> problems;
+    read.dictionary = PronunciationDictionary::parse(file.text, problems);
+    for (const DictionaryProblem& problem : problems)
+        read.problems.push_back(path + ", linha " + std::to_string(problem.line) + ": " +
+                                problem.reason);
+    return read;
+}
+
 }  // namespace vozelim

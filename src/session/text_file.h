@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "session/pronunciation_dictionary.h"
 
 namespace vozelim {
 
@@ -18,5 +21,16 @@ struct TextFile {
 // Reads a text file: as UTF-8 when it is valid UTF-8, otherwise as Windows-1252. Throws as
 // read_file.
 TextFile read_text_file(const std::string& path);
+
+// A dictionary file, read as read_text_file reads text.
+struct DictionaryFile {
+    PronunciationDictionary dictionary;
+    bool windows_1252 = false;
+    // Each line that cannot be used, as "{path}, linha {n}: {reason}".
+    std::vector<std::string> problems;
+};
+
+// Throws std::runtime_error with a Portuguese description when the file cannot be read.
+DictionaryFile read_dictionary_file(const std::string& path);
 
 }  // namespace vozelim

@@ -3,9 +3,9 @@
 #include <exception>
 
 #include "common/text.h"
-#include "session/pronunciation_dictionary.h"
 #include "session/save_targets.h"
 #include "session/spoken_text.h"
+#include "session/text_file.h"
 #include "window/app.h"
 
 namespace vozelim {

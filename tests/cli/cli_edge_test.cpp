@@ -2,11 +2,14 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "cli/cli_fixture.h"
 #include "engines/edge/edge_client.h"
 #include "support/fake_edge_service.h"
+#include "support/radio_text_table.h"
 #include "support/voice_tables.h"
 #include "support/wine.h"
 
@@ -90,6 +93,29 @@ TEST_F(CliEdgeTest, BatchWithAFailingLineInTheMiddle) {
     ASSERT_EQ(ssml.size(), 3) << ssml.join('\n').toStdString();
     for (const QString& message : ssml)
         EXPECT_TRUE(message.contains("(pt-BR, AntonioNeural)")) << message.toStdString();
+}
+
+// Every row of the manual's table, as a batch line, reaches the service as the table says
+// it, inside the voice's prosody.
+TEST_F(CliEdgeTest, TheManualTableHoldsForEdge) {
+    auto [batch, said] = test::table_batch(test::manual_radio_text_table());
+    write_text("lote.txt", batch);
+    service.turns.assign(said.size(), TurnScript{});
+    const auto result =
+        edge({"--lote", "lote.txt", "--voz", "pt-BR-AntonioNeural", "--perfil", "echolink"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    std::vector<std::string> sent;
+    for (const auto& session : service.sessions) {
+        for (const QString& message : session.messages) {
+            const int start = message.indexOf("'>", message.indexOf("<prosody"));
+            const int end = message.indexOf("</prosody>");
+            if (start >= 0 && end > start)
+                sent.push_back(message.mid(start + 2, end - start - 2).toStdString());
+        }
+    }
+    std::sort(said.begin(), said.end());
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, said);
 }
 
 // The service refuses a burst: the first request's handshake with 429 (the client's second

@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "cli/cli_fixture.h"
 #include "support/local_http_server.h"
+#include "support/radio_text_table.h"
 #include "support/wav_builder.h"
 
 namespace vozelim {
@@ -126,6 +128,26 @@ TEST_F(CliGoogleTest, BatchWaitsOutTooManyRequests) {
     EXPECT_THAT(result.err,
                 HasSubstr("Lote: 2 de 3 linhas geradas, 1 com falha, 2 novas tentativas\n"));
     EXPECT_EQ(synthesis.load(), 5);
+}
+
+// Every row of the manual's table, as a batch line, reaches the service as the table says
+// it.
+TEST_F(CliGoogleTest, TheManualTableHoldsForGoogle) {
+    with_key_in_environment();
+    auto [batch, said] = test::table_batch(test::manual_radio_text_table());
+    write_text("lote.txt", batch);
+    const auto result = cli({"--fonte", "google", "--voz", "pt-BR-Standard-A", "--perfil",
+                             "echolink", "--lote", "lote.txt"},
+                            {}, test::spin_qt);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    std::vector<std::string> sent;
+    for (const auto& request : server.requests()) {
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        sent.push_back(body["input"].toObject()["text"].toString().toStdString());
+    }
+    std::sort(said.begin(), said.end());
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, said);
 }
 
 TEST_F(CliGoogleTest, KeyFromAFileAndAnExplicitVoice) {

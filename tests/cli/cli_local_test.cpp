@@ -22,9 +22,11 @@
 
 #include "audio/clip_edits.h"
 #include "cli/cli_fixture.h"
+#include "engines/local/espeak_respelling.h"
 #include "engines/local/tts_worker.h"
 #include "session/voice_catalogue.h"
 #include "support/event_wait.h"
+#include "support/radio_text_table.h"
 
 namespace vozelim {
 namespace {
@@ -265,6 +267,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "a API key não é aceita na linha de comando: use VOZELIM_GOOGLE_API_KEY ou "
                   "--chave-arquivo ARQUIVO"},
+        UsageCase{"dictionary_and_literal",
+                  {"--dicionario", "d.tsv", "--texto-literal", "oi"},
+                  "",
+                  "use --dicionario ou --texto-literal, não os dois"},
+        UsageCase{"show_text_of_voices",
+                  {"--mostrar-texto", "--listar-vozes"},
+                  "",
+                  "--mostrar-texto mostra o texto de um aviso ou de um lote: não use "
+                  "--listar-vozes nem --pacote-svxlink"},
+        UsageCase{"show_text_of_pack",
+                  {"--mostrar-texto", "--pacote-svxlink", "voz"},
+                  "",
+                  "--mostrar-texto mostra o texto de um aviso ou de um lote: não use "
+                  "--listar-vozes nem --pacote-svxlink"},
         UsageCase{"google_without_key",
                   {"--fonte", "google", "oi"},
                   "",
@@ -455,6 +471,118 @@ TEST_F(CliLocalTest, TextFromArgumentsInputOrFile) {
     const auto missing = cli({"--arquivo-texto", "in/nada.txt"});
     EXPECT_EQ(missing.exit_status, 1);
     EXPECT_THAT(missing.err, HasSubstr("in/nada.txt"));
+}
+
+constexpr const char kRadioTyped[] = "Aqui PY2ABC, 146.790 MHz, tom 67 Hz.";
+constexpr const char kRadioSaid[] =
+    "Aqui Papa Yankee dois Alfa Bravo Charlie, cento e quarenta e seis vírgula sete nove zero "
+    "megahertz, tom sessenta e sete hertz.";
+
+// --mostrar-texto prints what the voice gets, after the normaliser (on by default) and, for
+// the local engine, its respelling; nothing is spoken, no voice chosen, no file written.
+TEST_F(CliLocalTest, ShowTextPrintsWhatTheVoiceGetsForEveryWayATextComesIn) {
+    const std::string said = std::string(kRadioSaid) + "\n";
+    write_text("in/texto.txt", std::string(kRadioTyped) + "\n");
+    write_text("lote.txt", std::string("a.wav\t") + kRadioTyped + "\nb.wav\tQTH às 21h30\n");
+    const std::vector<std::vector<std::string>> ways = {
+        {kRadioTyped}, {}, {"-"}, {"--arquivo-texto", "in/texto.txt"}};
+    for (const auto& way : ways) {
+        std::vector<std::string> args = {"--mostrar-texto", "--fonte", "edge"};
+        args.insert(args.end(), way.begin(), way.end());
+        const auto result = cli(args, way.empty() || way[0] == "-" ? kRadioTyped : "");
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(result.out, said) << ::testing::PrintToString(way);
+        EXPECT_THAT(result.err, IsEmpty());
+    }
+    const auto batch = cli({"--mostrar-texto", "--fonte", "edge", "--lote", "lote.txt"});
+    EXPECT_EQ(batch.exit_status, 0) << batch.err;
+    EXPECT_EQ(batch.out, said + "quê tê agá às vinte e uma horas e trinta minutos\n");
+
+    // The local engine's voice gets the same words, respelt its own way.
+    const auto local = cli({"--mostrar-texto", kRadioTyped});
+    EXPECT_EQ(local.out, local::respell_for_espeak(kRadioSaid) + "\n");
+    EXPECT_NE(local.out, said);
+    const auto literal =
+        cli({"--mostrar-texto", "--texto-literal", "--fonte", "edge", kRadioTyped});
+    EXPECT_EQ(literal.out, std::string(kRadioTyped) + "\n");
+    EXPECT_THAT(files(), ElementsAre("in/texto.txt", "lote.txt"));
+}
+
+// Every row of the manual's table reaches the local engine as the table says it, before the
+// engine's own respelling.
+TEST_F(CliLocalTest, TheManualTableHoldsForTheLocalEngine) {
+    const auto [batch, said] = test::table_batch(test::manual_radio_text_table());
+    std::string expected;
+    for (const auto& words : said)
+        expected += local::respell_for_espeak(words) + "\n";
+    write_text("lote.txt", batch);
+    const auto result = cli({"--mostrar-texto", "--lote", "lote.txt"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, expected);
+}
+
+// Radio text is on unless --texto-literal: the engine speaks the words of the table.
+TEST_F(CliLocalTest, RadioTextReachesTheEngine) {
+    ASSERT_EQ(cli({"-o", "radio", "PY2ABC"}).exit_status, 0);
+    ASSERT_EQ(
+        cli({"-o", "words", "--texto-literal", "Papa Yankee dois Alfa Bravo Charlie"}).exit_status,
+        0);
+    ASSERT_EQ(cli({"-o", "literal", "--texto-literal", "PY2ABC"}).exit_status, 0);
+    const std::string radio = read_written_wav(at("radio.wav")).bytes;
+    ASSERT_FALSE(radio.empty());
+    EXPECT_EQ(radio, read_written_wav(at("words.wav")).bytes);
+    EXPECT_NE(radio, read_written_wav(at("literal.wav")).bytes);
+}
+
+// A file saved by an older Windows editor in Brazil keeps its accents, with one warning line
+// naming it; a batch line whose path holds a byte the code page leaves undefined is refused
+// with its number.
+TEST_F(CliLocalTest, TextFilesThatAreNotUtf8AreReadAsWindows1252) {
+    const auto warning = [](const std::string& file) {
+        return "vozelim-cli: aviso: " + file + " não está em UTF-8; lido como Windows-1252\n";
+    };
+    write_text("texto.txt", "Esta\xE7\xE3o PY2ABC");
+    const auto text = cli({"--mostrar-texto", "--fonte", "edge", "--arquivo-texto", "texto.txt"});
+    EXPECT_EQ(text.exit_status, 0);
+    EXPECT_EQ(text.out, "Estação Papa Yankee dois Alfa Bravo Charlie\n");
+    EXPECT_EQ(text.err, warning("texto.txt"));
+
+    write_text("lote.txt", "a\xE7\xE3o.wav\tA\xE7\xE3o\nruim\x81.wav\tTexto\n");
+    write_text("dic.tsv", "a\xE7\xE3o\tacao\n");
+    const auto batch = cli(
+        {"--mostrar-texto", "--fonte", "edge", "--dicionario", "dic.tsv", "--lote", "lote.txt"});
+    EXPECT_EQ(batch.exit_status, 1);
+    EXPECT_EQ(batch.out, "acao\n");
+    EXPECT_EQ(batch.err, warning("dic.tsv") + warning("lote.txt") +
+                             "Linha 2: ruim\xC2\x81.wav: o caminho não é texto válido\n");
+
+    write_text("textos.tsv", "Core/n\xE3o_existe\tN\xE3o\n");
+    const auto pack = cli({"--pacote-svxlink", "voz", "--textos", "textos.tsv"});
+    EXPECT_EQ(pack.exit_status, 2);
+    EXPECT_THAT(pack.err,
+                StartsWith(warning("textos.tsv") + "textos.tsv, linha 1: Core/não_existe"));
+    EXPECT_THAT(files(), ElementsAre("dic.tsv", "lote.txt", "texto.txt", "textos.tsv"));
+}
+
+// Every line of the dictionary that cannot be used is named before anything is spoken.
+TEST_F(CliLocalTest, DictionaryLinesThatCannotBeUsedAreAUsageError) {
+    write_text("dic.tsv", "# pronúncias\nQTH\tlocal\nsem tab\nre:(\tnada\n");
+    const auto result = cli({"--dicionario", "dic.tsv", "-o", "aviso", "QTH"});
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_THAT(result.err, StartsWith("dic.tsv, linha 3: linha sem TAB entre a palavra e a "
+                                       "pronúncia\ndic.tsv, linha 4: expressão regular inválida"));
+    EXPECT_THAT(result.err, EndsWith("vozelim-cli: o dicionário dic.tsv tem 2 linhas com erro\n" +
+                                     std::string(kHint)));
+    EXPECT_THAT(wav_files(files()), IsEmpty());
+
+    const auto missing = cli({"--dicionario", "nada.tsv", "oi"});
+    EXPECT_EQ(missing.exit_status, 1);
+    EXPECT_THAT(missing.err, HasSubstr("nada.tsv"));
+
+    write_text("dic.tsv", "QTH\tlocalização\n");
+    const auto used =
+        cli({"--dicionario", "dic.tsv", "--mostrar-texto", "--fonte", "edge", "QTH e QRV"});
+    EXPECT_EQ(used.out, "localização e quê erre vê\n");
 }
 
 TEST_F(CliLocalTest, ExplicitVoiceSkipsTheChoice) {

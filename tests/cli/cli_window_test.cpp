@@ -28,6 +28,7 @@ struct SameFileCase {
     double volume;
     bool normalize;
     bool high_quality;          // the window's box; the command line's default
+    bool radio_text;            // the window's box; --texto-literal otherwise
     const char* profile_label;  // for "💾 Gerar WAV"; empty for a preset button
     const char* button;
     const char* written;  // the file both write
@@ -82,6 +83,7 @@ TEST_P(CliMatchesWindowTest, SameBytes) {
     app->volume_var.set(c.volume);
     app->normalize_var.set(c.normalize);
     app->high_quality_var.set(c.high_quality);
+    app->radio_text_var.set(c.radio_text);
     if (*c.profile_label != 0)
         pick(app->profile_combo, c.profile_label);
     app->filename_var.set("aviso.wav");
@@ -94,6 +96,8 @@ TEST_P(CliMatchesWindowTest, SameBytes) {
     test::ProcessSpec launch;
     launch.argv = {VOZELIM_CLI_PATH, "-o", "aviso.wav"};
     launch.argv.insert(launch.argv.end(), c.cli_args.begin(), c.cli_args.end());
+    if (!c.radio_text)
+        launch.argv.push_back("--texto-literal");
     launch.argv.push_back(c.text);
     launch.environment =
         test::with_variable(test::without_variable(test::current_environment(), "QT_QPA_PLATFORM"),
@@ -118,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    1.0,
                                    true,
                                    true,
+                                   false,
                                    "Normal (22050 Hz)",
                                    "💾 Gerar WAV",
                                    "aviso.wav",
@@ -126,6 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Atenção: repetidor em manutenção.",
                                    120.7,
                                    0.5,
+                                   false,
                                    false,
                                    false,
                                    "EchoLink (8000 Hz)",
@@ -139,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    0.8,
                                    true,
                                    false,
+                                   false,
                                    "",
                                    "📡 Preset SVXLink",
                                    "aviso_svxlink.wav",
@@ -150,6 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    1.0,
                                    true,
                                    true,
+                                   true,
                                    "",
                                    "📻 Preset EchoLink",
                                    "aviso_echolink.wav",
@@ -159,6 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    180.0,
                                    1.0,
                                    true,
+                                   false,
                                    false,
                                    "EchoLink (8000 Hz)",
                                    "💾 Gerar WAV",

@@ -77,4 +77,13 @@ std::vector<SpokenFormRow> readme_radio_text_table() {
     return rows;
 }
 
+TableBatch table_batch(const std::vector<SpokenFormRow>& rows) {
+    TableBatch batch;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        batch.file += "r" + std::to_string(i) + "\t" + rows[i].written + "\n";
+        batch.said.push_back(rows[i].said);
+    }
+    return batch;
+}
+
 }  // namespace vozelim::test

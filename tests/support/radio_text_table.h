@@ -17,6 +17,14 @@ struct SpokenFormRow {
 std::vector<SpokenFormRow> manual_radio_text_table();
 std::vector<SpokenFormRow> readme_radio_text_table();
 
+// The rows as a batch file, one line "r{index}<TAB>{written}" per row, and what each line
+// should be said as, in the rows' order.
+struct TableBatch {
+    std::string file;
+    std::vector<std::string> said;
+};
+TableBatch table_batch(const std::vector<SpokenFormRow>& rows);
+
 namespace documents {
 
 struct Document {

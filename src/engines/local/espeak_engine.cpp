@@ -152,7 +152,7 @@ void EspeakEngine::synthesize_to_file(const std::string& text, const std::string
 
 std::optional<SpokenAudio> EspeakEngine::synthesize(const std::string& text) {
     // The respelling may give eSpeak NG phonemes, and breaks up any "[[" of the text itself.
-    const std::string said = respell_for_espeak(text);
+    const std::string said = text_as_engine_speaks(text);
     SpokenAudio audio;
     audio.sample_rate = _sample_rate;
     // Room for the speech of the text at a slow rate (at the usual one, a byte of text takes
@@ -167,6 +167,10 @@ std::optional<SpokenAudio> EspeakEngine::synthesize(const std::string& text) {
 
 std::unique_ptr<SpeechEngine> make_speech_engine() {
     return std::make_unique<EspeakEngine>();
+}
+
+std::string text_as_engine_speaks(std::string_view text) {
+    return respell_for_espeak(text);
 }
 
 }  // namespace vozelim::local

@@ -193,4 +193,8 @@ std::unique_ptr<SpeechEngine> make_speech_engine() {
     return std::make_unique<SapiEngine>();
 }
 
+std::string text_as_engine_speaks(std::string_view text) {
+    return std::string(text);
+}
+
 }  // namespace vozelim::local

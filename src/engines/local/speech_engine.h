@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -60,5 +61,9 @@ using SpeechEngineFactory = std::function<std::unique_ptr<SpeechEngine>()>;
 
 // Starts the platform's engine: SAPI 5 on Windows, eSpeak NG elsewhere.
 std::unique_ptr<SpeechEngine> make_speech_engine();
+
+// What the platform's engine is given when it speaks `text`: eSpeak NG's respelling of the
+// words its Brazilian voice says wrongly; SAPI 5 takes the text as it is.
+std::string text_as_engine_speaks(std::string_view text);
 
 }  // namespace vozelim::local
