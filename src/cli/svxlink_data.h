@@ -21,11 +21,13 @@ extern const Embedded clips_tsv;
 extern const Embedded pt_BR_tsv;
 // The grammar that SVXLink sources from the language's events.d.
 extern const Embedded locale_tcl;
-// The voice's own versions of the module handlers that count things.
+// The voice's own versions of the module handlers that count things or read codes.
 extern const Embedded events_d_EchoLink_tcl;
 extern const Embedded events_d_Frn_tcl;
 extern const Embedded events_d_TclVoiceMail_tcl;
 extern const Embedded events_d_MetarInfo_tcl;
+extern const Embedded events_d_PropagationMonitor_tcl;
+extern const Embedded events_d_Module_tcl;
 
 struct EventScript {
     const char* file_name;
@@ -40,6 +42,8 @@ inline const EventScript event_scripts[] = {
     {"Frn.tcl", &events_d_Frn_tcl},
     {"TclVoiceMail.tcl", &events_d_TclVoiceMail_tcl},
     {"MetarInfo.tcl", &events_d_MetarInfo_tcl},
+    {"PropagationMonitor.tcl", &events_d_PropagationMonitor_tcl},
+    {"Module.tcl", &events_d_Module_tcl},
 };
 
 }  // namespace vozelim::cli::svxlink_data

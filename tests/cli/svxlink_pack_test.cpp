@@ -132,8 +132,9 @@ TEST(SvxlinkPack, EveryClipIsAWavSvxlinkAcceptsLevelledAtMinusSixAndEveryLinkLea
         EXPECT_EQ(entry.path().filename().u8string().rfind(".vozelim", 0), std::string::npos)
             << entry.path();
     }
-    const std::vector<std::string> scripts{"locale.tcl", "EchoLink.tcl", "Frn.tcl",
-                                           "TclVoiceMail.tcl", "MetarInfo.tcl"};
+    const std::vector<std::string> scripts{
+        "locale.tcl",    "EchoLink.tcl",           "Frn.tcl",   "TclVoiceMail.tcl",
+        "MetarInfo.tcl", "PropagationMonitor.tcl", "Module.tcl"};
     EXPECT_EQ(files, clips.size() + scripts.size());
     for (const auto& script : cli::svxlink_data::event_scripts) {
         EXPECT_EQ(read_all(*pack / "events.d" / script.file_name), script.script->text());

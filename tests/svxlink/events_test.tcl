@@ -54,7 +54,8 @@ set script_path [file join $work events.tcl]
 set mycall PY2ABC
 set report_ctcss 0
 set active_module ""
-set loaded_modules [expr {$logic eq "ReflectorLogic" ? "" : "EchoLink Frn TclVoiceMail MetarInfo"}]
+set loaded_modules [expr {$logic eq "ReflectorLogic" ? "" :
+                          "EchoLink Frn TclVoiceMail MetarInfo PropagationMonitor"}]
 array set config [list $logic/TYPE $logic_type $logic/CALLSIGN PY2ABC $logic/DEFAULT_LANG pt_BR \
     $logic/LONG_IDENT_INTERVAL 60]
 foreach {key value} [array get config] {
@@ -186,6 +187,16 @@ if {[catch {
     expect_heard [list ${test_ns}::TclVoiceMail::play_next_new_message 0] "zero mensagens novas"
     expect_heard [list ${test_ns}::TclVoiceMail::play_next_new_message 1 /spool/msg] \
         "uma mensagem nova <file:/spool/msg_subj.wav> <file:/spool/msg_mesg.wav>"
+
+    # Commands a module does not know, read as they were keyed.
+    expect_heard [list ${test_ns}::TclVoiceMail::logged_in_unknown_command 123] \
+        "um dois três comando desconhecido"
+    expect_heard [list ${test_ns}::TclVoiceMail::pnm_unknown_command 45] \
+        "quatro cinco comando desconhecido"
+    set ::active_module PropagationMonitor
+    expect_heard [list ${test_ns}::PropagationMonitor::unknown_command 906] \
+        "nove zero meia comando desconhecido"
+    set ::active_module ""
 
     foreach {distance said} {
         1500 "mil e quinhentos" 2000 "dois mil" 800 "oitocentos" 1520 "um cinco dois zero"

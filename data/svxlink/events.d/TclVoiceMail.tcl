@@ -2,7 +2,7 @@
 #
 # The voice mail module's counts of messages in Brazilian Portuguese, for
 # any count: "uma mensagem nova", "vinte e duas mensagens novas", "duzentas
-# mensagens novas".
+# mensagens novas"; a command it does not know read digit by digit.
 #
 # Installed as <sounds>/pt_BR/events.d/TclVoiceMail.tcl, sourced after
 # SVXLink's own TclVoiceMail.tcl (see EchoLink.tcl for where each version
@@ -40,6 +40,22 @@ proc play_next_new_message {msg_cnt {basename ""}} {
     playSilence 1000
     pnm_menu_help
   }
+}
+
+# Called when an invalid command is entered in the "logged in" mode.
+proc logged_in_unknown_command {cmd} {
+  spellNumber $cmd
+  playMsg "unknown_command"
+  playSilence 500
+  logged_in_menu_help
+}
+
+# Called when an invalid command is entered after listening to a message.
+proc pnm_unknown_command {cmd} {
+  spellNumber $cmd
+  playMsg "unknown_command"
+  playSilence 500
+  pnm_menu_help
 }
 
 }
