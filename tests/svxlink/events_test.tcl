@@ -78,9 +78,16 @@ if {!$current} {
         namespace eval $module [list variable CFG_NAME $module]
     }
 }
-foreach command {playSilence playTone recordStart recordStop deactivateModule playDtmf
-                 injectDtmf setConfigValue publishStateEvent} {
+foreach command {playTone recordStart recordStop deactivateModule playDtmf injectDtmf
+                 setConfigValue publishStateEvent} {
     proc $command args {}
+}
+# Pauses are heard as "(MS)" where a case asks for them.
+set record_pauses 0
+proc playSilence {ms} {
+    if {$::record_pauses} {
+        lappend ::played "pause:$ms"
+    }
 }
 set played {}
 proc playFile {path} {
@@ -105,6 +112,10 @@ if {[catch {
     proc heard {} {
         set words {}
         foreach clip $::played {
+            if {[regexp {^pause:(\d+)$} $clip -> ms]} {
+                lappend words "($ms)"
+                continue
+            }
             if {[info exists ::clip_mode($clip)] && $::clip_mode($clip) eq "link"} {
                 set clip [link_target $clip]
             }
@@ -187,6 +198,22 @@ if {[catch {
     expect_heard [list ${test_ns}::TclVoiceMail::play_next_new_message 0] "zero mensagens novas"
     expect_heard [list ${test_ns}::TclVoiceMail::play_next_new_message 1 /spool/msg] \
         "uma mensagem nova <file:/spool/msg_subj.wav> <file:/spool/msg_mesg.wav>"
+
+    # The voice's handlers keep SVXLink's pauses, and spelled words are kept apart.
+    set record_pauses 1
+    expect_heard [list ${test_ns}::EchoLink::list_connected_stations {PY2ABC}] \
+        "uma (50) estação conectada Papa (150) Yankee (150) dois (150) Alfa (150) Bravo (150)\
+         Charlie (250)"
+    expect_heard [list ${test_ns}::EchoLink::play_node_id 12] "O número deste nó é (200) um dois"
+    expect_heard [list ${test_ns}::EchoLink::cbc_no_match 79] \
+        "sete nove (50) nenhuma estação encontrada com esse código"
+    expect_heard [list ${test_ns}::Frn::count_clients 1] "um (50) cliente conectado (250)"
+    expect_heard [list ${test_ns}::TclVoiceMail::idle_announce_num_new_messages_for PU2XY 1] \
+        "Papa (150) Uniforme (150) dois (150) X-ray (150) Yankee (200) uma mensagem nova (500)"
+    expect_heard [list ${test_ns}::TclVoiceMail::play_next_new_message 1 /spool/msg] \
+        "uma mensagem nova (500) <file:/spool/msg_subj.wav> (1000) <file:/spool/msg_mesg.wav>\
+         (1000)"
+    set record_pauses 0
 
     # Commands a module does not know, read as they were keyed.
     expect_heard [list ${test_ns}::TclVoiceMail::logged_in_unknown_command 123] \

@@ -238,7 +238,7 @@ namespace eval ::Logic {
 expect {playTime 15 30} {15 hours and 30 minutes}
 unset ::Logic::CFG_TIME_FORMAT
 
-foreach {hour minute} {24 0 12 60 -1 0 x 5} {
+foreach {hour minute} {24 0 12 60 -1 0 x 5 5 -1 5 x} {
     if {![catch {playTime $hour $minute}]} {
         fail "playTime $hour $minute: accepted"
     }
@@ -298,6 +298,8 @@ expect {::MetarInfo::sayNumber 3000} {3 1000}
 expect {::MetarInfo::sayNumber 800} {800}
 expect {::MetarInfo::sayNumber 0800} {0 8 0 0}
 expect {::MetarInfo::sayNumber 1520} {1 5 2 0}
+expect {::MetarInfo::sayNumber 10000} {1 0 0 0 0}
+expect {::MetarInfo::sayNumber 90} {9 0}
 
 # Every clip the cases played, and every clip the grammar can reach, is in the pack.
 set reachable {0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 and decimal minus plus star
