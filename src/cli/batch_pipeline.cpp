@@ -194,7 +194,7 @@ class BatchPipeline::Run {
     }
 
     // The worker's next event; finished files wait for it only so long (nothing then).
-    std::optional<frame::UiEvent> _await_answer() {
+    std::optional<engines::UiEvent> _await_answer() {
         if (_finished.empty())
             return _pipeline._next_event();
         if (_pipeline._timed_event) {
@@ -207,7 +207,7 @@ class BatchPipeline::Run {
     }
 
     // Gives the answer to its request; a busy refusal marks the request to be sent again.
-    void _record(const frame::UiEvent& event) {
+    void _record(const engines::UiEvent& event) {
         auto outcome = _pipeline._requests.complete(event);
         if (!outcome)
             return;

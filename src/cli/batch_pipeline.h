@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engines/frame/ui_event.h"
 #include "engines/frame/worker.h"
+#include "engines/ui_event.h"
 #include "session/pending_requests.h"
 #include "session/request_builder.h"
 
@@ -64,7 +64,7 @@ class BatchPipeline {
     // The next event of the worker's queue, waiting for it. It may throw to end the run
     // (an interruption, a worker that failed to start); the outstanding requests are then
     // left to the caller to discard.
-    using NextEvent = std::function<frame::UiEvent()>;
+    using NextEvent = std::function<engines::UiEvent()>;
     // Builds item `index` (counted from 0) when it is about to be sent.
     using ItemAt = std::function<BatchItem(std::size_t index)>;
     // Called once per item, in batch order, one call at a time; `index` counts from 1. The
@@ -89,7 +89,7 @@ class BatchPipeline {
     // The next event if one comes within the time given, else nothing: finished files then
     // wait a little for those that follow, to be put in place with them. Without it they are
     // put in place whenever the pipeline would wait.
-    using TimedEvent = std::function<std::optional<frame::UiEvent>(std::chrono::milliseconds)>;
+    using TimedEvent = std::function<std::optional<engines::UiEvent>(std::chrono::milliseconds)>;
     void set_timed_event(TimedEvent timed_event) { _timed_event = std::move(timed_event); }
 
     // Makes `count` items. Throws std::runtime_error when no temporary file can be made or

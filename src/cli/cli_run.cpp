@@ -55,7 +55,7 @@ int run_mode(RunContext& run) {
 
 }  // namespace
 
-int run_cli(const std::vector<std::string>& args, std::shared_ptr<frame::UiEventQueue> events,
+int run_cli(const std::vector<std::string>& args, std::shared_ptr<CliEvents> events,
             const Console& console) {
     CliOptions options;
     try {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/console.h"
-#include "engines/frame/ui_event.h"
+#include "cli/interrupt.h"
 
 namespace vozelim::cli {
 
@@ -13,7 +13,7 @@ namespace vozelim::cli {
 // 1 a synthesis or file failure, 2 a usage error, 128 + signal when interrupted. Workers
 // answer on `events`, where an interruption arrives too (cli/interrupt.h). Needs a
 // QCoreApplication.
-int run_cli(const std::vector<std::string>& args, std::shared_ptr<frame::UiEventQueue> events,
+int run_cli(const std::vector<std::string>& args, std::shared_ptr<CliEvents> events,
             const Console& console);
 
 }  // namespace vozelim::cli

@@ -15,13 +15,13 @@ std::atomic<int> g_interrupt_state{0};
 
 }  // namespace
 
-void deliver_interrupt(int exit_status, frame::UiEventQueue& events) {
+void deliver_interrupt(int exit_status, CliEvents& events) {
     int expected = 0;
     if (g_interrupt_state.compare_exchange_strong(expected, 2)) {
         std::fflush(nullptr);
         std::_Exit(exit_status);
     }
-    events.put(frame::InterruptedEvent{exit_status});
+    events.interrupt(exit_status);
 }
 
 void handle_interrupts_in_run() {

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     vozelim::cli::keep_freed_memory_for_reuse();
     qInstallMessageHandler(discard_message);
     vozelim::frame::prepare_qt_for_worker_threads();
-    auto events = std::make_shared<vozelim::frame::UiEventQueue>();
+    auto events = std::make_shared<vozelim::cli::CliEvents>();
     // First, before any thread exists.
     vozelim::cli::watch_interrupts(
         [events](int exit_status) { vozelim::cli::deliver_interrupt(exit_status, *events); });

@@ -85,13 +85,11 @@ void RunContext::_check_local_voice(const std::string& voice) const {
     }
 }
 
-frame::UiEvent RunContext::next_event() {
+engines::UiEvent RunContext::next_event() {
     return _checked(_events->pop());
 }
 
-frame::UiEvent RunContext::_checked(frame::UiEvent event) {
-    if (const auto* interrupted = std::get_if<frame::InterruptedEvent>(&event))
-        throw Interrupted{interrupted->exit_status};
+engines::UiEvent RunContext::_checked(engines::UiEvent event) {
     if (const auto* fatal = std::get_if<frame::FatalEvent>(&event))
         throw start_failure(fatal->error);
     return event;
@@ -129,7 +127,7 @@ BatchSummary RunContext::run_pipeline(std::size_t count, const BatchPipeline::It
     pipeline.set_retries(std::move(retries));
     pipeline.set_timed_event([this](std::chrono::milliseconds within) {
         auto event = _events->pop_for(within);
-        return event ? std::optional<frame::UiEvent>(_checked(std::move(*event))) : std::nullopt;
+        return event ? std::optional<engines::UiEvent>(_checked(std::move(*event))) : std::nullopt;
     });
     return pipeline.run(count, item_at,
                         [&](int index, const BatchItem& item, const BatchResult& result) {
@@ -140,13 +138,13 @@ BatchSummary RunContext::run_pipeline(std::size_t count, const BatchPipeline::It
 void RunContext::load_voices() {
     frame::send(*_worker, build_voices_command(_options.provider, _choices.api_key));
     for (;;) {
-        const frame::UiEvent event = next_event();
+        const engines::UiEvent event = next_event();
         if (const auto provider = _session.take_voice_list(event)) {
             if (*provider == _options.provider)
                 return;
         } else if (const auto* error = std::get_if<frame::ErrorEvent>(&event)) {
             throw Failure(error->error.value_or("Erro"));
-        } else if (const auto* google_error = std::get_if<frame::GoogleErrorEvent>(&event)) {
+        } else if (const auto* google_error = std::get_if<google::GoogleErrorEvent>(&event)) {
             throw Failure(google_error->error.value_or("Erro"));
         }
     }

@@ -12,9 +12,10 @@
 #include "cli/cli_options.h"
 #include "cli/console.h"
 #include "cli/environment.h"
+#include "cli/interrupt.h"
 #include "cli/progress.h"
-#include "engines/frame/ui_event.h"
 #include "engines/frame/worker.h"
+#include "engines/ui_event.h"
 #include "session/session.h"
 #include "session/spoken_text.h"
 
@@ -24,11 +25,6 @@ namespace vozelim::cli {
 class Failure : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
-};
-
-// Thrown when an interruption arrives; the run ends with `exit_status`.
-struct Interrupted {
-    int exit_status;
 };
 
 std::string joined(const std::vector<std::string>& items, const char* separator);
@@ -41,8 +37,7 @@ std::string windows_1252_warning(const std::string& path);
 // running a batch of files).
 class RunContext {
   public:
-    RunContext(const CliOptions& options, std::shared_ptr<frame::UiEventQueue> events,
-               const Console& console)
+    RunContext(const CliOptions& options, std::shared_ptr<CliEvents> events, const Console& console)
         : _options(options), _events(std::move(events)), _console(console) {}
 
     const CliOptions& options() const { return _options; }
@@ -64,7 +59,7 @@ class RunContext {
     const std::string& temp_folder() const { return _temp->path(); }
     // The next event, waiting for it. Throws Interrupted or Failure (a worker that failed
     // to start).
-    frame::UiEvent next_event();
+    engines::UiEvent next_event();
     // The provider's voices, into the session. Throws Failure when the list cannot be had.
     void load_voices();
     // The voice named on the command line, else the session's default for the language
@@ -94,11 +89,11 @@ class RunContext {
   private:
     std::unique_ptr<frame::CommandSink> _make_worker() const;
     void _check_local_voice(const std::string& voice) const;
-    frame::UiEvent _checked(frame::UiEvent event);
+    engines::UiEvent _checked(engines::UiEvent event);
     void _pause(std::chrono::milliseconds delay);
 
     const CliOptions& _options;
-    std::shared_ptr<frame::UiEventQueue> _events;
+    std::shared_ptr<CliEvents> _events;
     Console _console;
     std::optional<PrivateTempFolder> _temp;
     std::unique_ptr<frame::CommandSink> _worker;

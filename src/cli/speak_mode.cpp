@@ -43,7 +43,7 @@ std::string SpeakMode::_submit(const std::vector<SaveTarget>& targets) {
 
 Outcome SpeakMode::_await(const std::string& request_id) {
     for (;;) {
-        const frame::UiEvent event = _run.next_event();
+        const engines::UiEvent event = _run.next_event();
         auto outcome = _run.session().requests.complete(event);
         if (!outcome)
             continue;

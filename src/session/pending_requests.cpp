@@ -109,7 +109,7 @@ std::optional<typename Records::mapped_type> take(Records& records,
 
 }  // namespace
 
-std::optional<Outcome> PendingRequests::complete(const frame::UiEvent& event) {
+std::optional<Outcome> PendingRequests::complete(const engines::UiEvent& event) {
     return std::visit(
         [this](const auto& typed) -> std::optional<Outcome> {
             if constexpr (frame::kAnswersRequest<std::decay_t<decltype(typed)>>)
@@ -120,7 +120,7 @@ std::optional<Outcome> PendingRequests::complete(const frame::UiEvent& event) {
         event);
 }
 
-Outcome PendingRequests::_answer(const frame::GooglePreviewEvent& event) {
+Outcome PendingRequests::_answer(const google::GooglePreviewEvent& event) {
     // `ok` is not looked at: the file tells.
     Outcome outcome;
     const auto preview = take(_previews, event.request_id);

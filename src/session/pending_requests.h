@@ -8,8 +8,8 @@
 #include "audio/file_io.h"
 #include "audio/wav_convert.h"
 #include "audio/wav_io.h"
-#include "engines/frame/ui_event.h"
 #include "engines/frame/worker.h"
+#include "engines/ui_event.h"
 #include "session/provider.h"
 #include "session/request_builder.h"
 
@@ -91,7 +91,7 @@ class PendingRequests {
     // Answers a request from a "saved", "google_preview" or "error" event: takes its record
     // out, converts a save into its targets (convert_wav_pcm16_mono), removes temporary
     // files. Nothing for events of other types. Every answer releases a busy front end.
-    std::optional<Outcome> complete(const frame::UiEvent& event);
+    std::optional<Outcome> complete(const engines::UiEvent& event);
 
     // While on (a batch), the temporary file of a save that has been finished is kept (a few
     // at a time) and written over by the next save instead of a new one, and the local
@@ -113,7 +113,7 @@ class PendingRequests {
   private:
     void _send(frame::CommandSink& sink, frame::WorkerCommand command);
     void _forget(const std::string& request_id);
-    Outcome _answer(const frame::GooglePreviewEvent& event);
+    Outcome _answer(const google::GooglePreviewEvent& event);
     Outcome _answer(const frame::SavedEvent& event);
     Outcome _answer(const frame::ErrorEvent& event);
     Outcome _finish_save(const PendingSave& save, const frame::SavedEvent& event);

@@ -5,6 +5,7 @@
 
 #include "common/text.h"
 #include "engines/frame/commands.h"
+#include "engines/ui_event.h"
 #include "session/edge_prosody.h"
 #include "session/file_names.h"
 
@@ -15,7 +16,7 @@ frame::WorkerCommand build_command(const SynthesisChoices& choices, Purpose purp
                                    int google_sample_rate, bool audio_in_memory) {
     switch (choices.provider) {
         case Provider::Google: {
-            frame::GoogleSynthesizeCommand command;
+            google::GoogleSynthesizeCommand command;
             command.purpose = purpose == Purpose::Preview ? "preview" : "save";
             command.request_id = request_id;
             command.api_key = choices.api_key;
@@ -28,7 +29,7 @@ frame::WorkerCommand build_command(const SynthesisChoices& choices, Purpose purp
             return frame::to_command(command);
         }
         case Provider::Edge: {
-            frame::EdgeSynthesizeCommand command;
+            edge::EdgeSynthesizeCommand command;
             command.request_id = request_id;
             command.text = choices.text;
             command.voice_id = choices.voice_id;
@@ -40,7 +41,7 @@ frame::WorkerCommand build_command(const SynthesisChoices& choices, Purpose purp
         case Provider::Local:
             break;
     }
-    frame::LocalSaveCommand command;
+    local::LocalSaveCommand command;
     command.request_id = request_id;
     command.text = choices.text;
     command.temp_path = temp_path;

@@ -22,7 +22,7 @@ std::optional<VoiceEntry> online_default(const Catalogue& catalogue, std::string
 }
 
 // The number of voices the event carried, before any grouping.
-std::size_t voice_count(const frame::UiEvent& event) {
+std::size_t voice_count(const engines::UiEvent& event) {
     return std::visit(
         [](const auto& typed) -> std::size_t {
             if constexpr (frame::kIsVoiceList<std::decay_t<decltype(typed)>>)
@@ -45,7 +45,7 @@ LanguageShown show_online(const Catalogue& catalogue, const std::string& code,
 
 }  // namespace
 
-std::optional<VoiceListShown> Session::show_voice_list(const frame::UiEvent& event) {
+std::optional<VoiceListShown> Session::show_voice_list(const engines::UiEvent& event) {
     const auto provider = take_voice_list(event);
     if (!provider)
         return std::nullopt;
@@ -114,16 +114,16 @@ std::string Session::no_voice_text(Provider provider, const std::string& languag
     return "Nenhuma voz para o idioma " + language_code;
 }
 
-std::optional<Provider> Session::take_voice_list(const frame::UiEvent& event) {
-    if (const auto* local = std::get_if<frame::LocalVoicesEvent>(&event)) {
+std::optional<Provider> Session::take_voice_list(const engines::UiEvent& event) {
+    if (const auto* local = std::get_if<local::LocalVoicesEvent>(&event)) {
         local_voices.replace(local->voices);
         return Provider::Local;
     }
-    if (const auto* google = std::get_if<frame::GoogleVoicesEvent>(&event)) {
+    if (const auto* google = std::get_if<google::GoogleVoicesEvent>(&event)) {
         google_voices.replace(google->voices);
         return Provider::Google;
     }
-    if (const auto* edge = std::get_if<frame::EdgeVoicesEvent>(&event)) {
+    if (const auto* edge = std::get_if<edge::EdgeVoicesEvent>(&event)) {
         edge_voices.replace(edge->voices);
         return Provider::Edge;
     }

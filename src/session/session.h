@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engines/frame/ui_event.h"
+#include "engines/ui_event.h"
 #include "session/pending_requests.h"
 #include "session/provider.h"
 #include "session/voice_catalogue.h"
@@ -44,7 +44,7 @@ class Session {
   public:
     // Replaces the catalogue a "voices", "google_voices" or "edge_voices" event is for,
     // and says whose it was; nothing for events of other types.
-    std::optional<Provider> take_voice_list(const frame::UiEvent& event);
+    std::optional<Provider> take_voice_list(const engines::UiEvent& event);
 
     // A provider's voices in the window's order, those of one language (every language when
     // `language_code` is empty).
@@ -61,7 +61,7 @@ class Session {
     // as a whole, its first Brazilian Portuguese voice selected; online, the codes with the
     // preferred language selected and its voices shown (show_language). Nothing for events
     // of other types.
-    std::optional<VoiceListShown> show_voice_list(const frame::UiEvent& event);
+    std::optional<VoiceListShown> show_voice_list(const engines::UiEvent& event);
 
     // The voices of one language of an online provider in the window's order; they become
     // the ones voice_id() looks labels up in. The local provider has no languages: any

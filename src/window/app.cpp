@@ -33,7 +33,7 @@ App::App(QWidget* root_window, AppServices services)
     : QObject(root_window), _services(std::move(services)), root(root_window) {
     root->setWindowTitle(QStringLiteral("Vozelim - por Equipe Vozelim"));
     root->setWindowIcon(window_icon());
-    ui_events = std::make_shared<frame::UiEventQueue>();
+    ui_events = std::make_shared<engines::UiEventQueue>();
     worker = _services.local_worker(ui_events);
     google_worker = _services.google_worker(ui_events);
     edge_worker = _services.edge_worker(ui_events);
@@ -91,19 +91,18 @@ void App::_poll_events() {
     _pump.start(100);
 }
 
-void App::_handle_event(const frame::UiEvent& event) {
+void App::_handle_event(const engines::UiEvent& event) {
     std::visit(
         [this, &event](const auto& typed) {
             using Event = std::decay_t<decltype(typed)>;
             if constexpr (std::is_same_v<Event, frame::FatalEvent>)
                 _on_fatal(typed);
-            else if constexpr (std::is_same_v<Event, frame::GoogleErrorEvent>)
+            else if constexpr (std::is_same_v<Event, google::GoogleErrorEvent>)
                 _on_google_error(typed);
             else if constexpr (frame::kIsVoiceList<Event>)
                 _show_voice_list(event);
             else if constexpr (frame::kAnswersRequest<Event>)
                 _on_answer(event);
-            // The command line's own interruption never reaches a window.
         },
         event);
 }

@@ -11,8 +11,8 @@
 
 #include "common/audio_profile.h"
 #include "common/voice_info.h"
-#include "engines/frame/ui_event.h"
 #include "engines/frame/worker.h"
+#include "engines/ui_event.h"
 #include "session/ordered_map.h"
 #include "session/provider.h"
 #include "session/request_builder.h"
@@ -46,7 +46,7 @@ class App : public QObject {
     ~App() override;
 
     QWidget* root;
-    std::shared_ptr<frame::UiEventQueue> ui_events;
+    std::shared_ptr<engines::UiEventQueue> ui_events;
     std::unique_ptr<frame::CommandSink> worker;
     std::unique_ptr<frame::CommandSink> google_worker;
     std::unique_ptr<frame::CommandSink> edge_worker;
@@ -103,7 +103,7 @@ class App : public QObject {
     void _bind_events();
     void _on_close();
     void _poll_events();
-    void _handle_event(const frame::UiEvent& event);
+    void _handle_event(const engines::UiEvent& event);
 
     // Layout and busy state.
     void _build_ui();
@@ -122,7 +122,7 @@ class App : public QObject {
     void _apply_edge_language(const std::string& code);
     std::string _get_voice_id() const;
     std::string _get_language_code() const;
-    void _on_google_error(const frame::GoogleErrorEvent& event);
+    void _on_google_error(const google::GoogleErrorEvent& event);
 
     // Requests.
     std::string _get_text() const;
@@ -135,7 +135,7 @@ class App : public QObject {
     // Completion and playback.
     void _on_fatal(const frame::FatalEvent& event);
     // A "saved", "google_preview" or "error" event.
-    void _on_answer(const frame::UiEvent& event);
+    void _on_answer(const engines::UiEvent& event);
     void _play_audio(const std::string& path);
 
   protected:
@@ -152,7 +152,7 @@ class App : public QObject {
     std::optional<std::string> _spoken_text(const std::string& content);
     void _offer_voices(const std::vector<std::string>& labels);
     // Shows what a voice list or a language choice changed.
-    void _show_voice_list(const frame::UiEvent& event);
+    void _show_voice_list(const engines::UiEvent& event);
     void _show_language(const LanguageShown& shown);
     // Checks the text and sends a save into `targets`.
     void _save(const std::string& profile_label, std::vector<SaveTarget> targets);

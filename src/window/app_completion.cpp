@@ -17,7 +17,7 @@ void App::_on_fatal(const frame::FatalEvent& event) {
     _apply_local_engine_lock();
 }
 
-void App::_on_answer(const frame::UiEvent& event) {
+void App::_on_answer(const engines::UiEvent& event) {
     if (const auto outcome = session.requests.complete(event))
         _show_outcome(*outcome);
 }

@@ -13,10 +13,10 @@ namespace {
 
 template <typename W>
 WorkerFactory factory_of() {
-    return
-        [](std::shared_ptr<frame::UiEventQueue> ui_events) -> std::unique_ptr<frame::CommandSink> {
-            return std::make_unique<W>(std::move(ui_events));
-        };
+    return [](std::shared_ptr<engines::UiEventQueue> ui_events)
+               -> std::unique_ptr<frame::CommandSink> {
+        return std::make_unique<W>(std::move(ui_events));
+    };
 }
 
 }  // namespace

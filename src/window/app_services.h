@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "engines/frame/ui_event.h"
 #include "engines/frame/worker.h"
+#include "engines/ui_event.h"
 #include "platform/shell.h"
 #include "platform/sound_player.h"
 #include "window/dialogs.h"
@@ -13,7 +13,7 @@
 namespace vozelim {
 
 using WorkerFactory =
-    std::function<std::unique_ptr<frame::CommandSink>(std::shared_ptr<frame::UiEventQueue>)>;
+    std::function<std::unique_ptr<frame::CommandSink>(std::shared_ptr<engines::UiEventQueue>)>;
 
 // What the window talks to; the program wires the real ones, tests pass fakes.
 struct AppServices {

@@ -121,7 +121,7 @@ std::string App::_get_language_code() const {
     return trim(language_var.get());
 }
 
-void App::_show_voice_list(const frame::UiEvent& event) {
+void App::_show_voice_list(const engines::UiEvent& event) {
     const auto shown = session.show_voice_list(event);
     if (!shown)
         return;
@@ -137,7 +137,7 @@ void App::_show_voice_list(const frame::UiEvent& event) {
     status_var.set(shown->status);
 }
 
-void App::_on_google_error(const frame::GoogleErrorEvent& event) {
+void App::_on_google_error(const google::GoogleErrorEvent& event) {
     const std::string message = event.error.value_or("Erro");
     status_var.set(message);
     try {

@@ -64,11 +64,11 @@ class BatchPipelineTest : public ::testing::Test {
         choices.voice_id = "a-voz";
     }
 
-    frame::UiEvent next_event() {
+    engines::UiEvent next_event() {
         const std::size_t outstanding = worker.commands.size() - answered;
         max_outstanding = std::max(max_outstanding, outstanding);
         if (!extra.empty()) {
-            frame::UiEvent event = extra.front();
+            engines::UiEvent event = extra.front();
             extra.erase(extra.begin());
             return event;
         }
@@ -148,7 +148,7 @@ class BatchPipelineTest : public ::testing::Test {
     bool retrying = true;
     std::vector<std::pair<long long, std::size_t>> pauses;  // {ms, requests outstanding}
     std::vector<std::string> waits;
-    std::vector<frame::UiEvent> extra;  // handed out before the worker's next answer
+    std::vector<engines::UiEvent> extra;  // handed out before the worker's next answer
     std::size_t answered = 0;
     std::atomic<std::size_t> answers{0};  // read by reports, which come on another thread
     std::function<void(int index)> on_report;
@@ -293,7 +293,7 @@ TEST_F(BatchPipelineTest, VoiceNamedOnceLocallyAndOnEveryOnlineRequest) {
 // An error that answers no request (a command the worker does not know) ends the batch:
 // nothing else would answer. Other events are passed over.
 TEST_F(BatchPipelineTest, ErrorThatAnswersNoRequestEndsTheRun) {
-    extra = {frame::LocalVoicesEvent{}, frame::error_event(std::nullopt, "Comando inválido: x")};
+    extra = {local::LocalVoicesEvent{}, frame::error_event(std::nullopt, "Comando inválido: x")};
     try {
         run({item(1, "um"), item(2, "dois")});
         FAIL() << "no exception";

@@ -618,13 +618,13 @@ TEST_F(CliLocalTest, ListsVoicesInTheWindowsOrder) {
     const auto result = cli({"--listar-vozes"});
     ASSERT_EQ(result.exit_status, 0) << result.err;
 
-    auto events = std::make_shared<frame::UiEventQueue>();
+    auto events = std::make_shared<engines::UiEventQueue>();
     local::TTSWorker worker(events);
     worker.submit("voices");
     const auto event = test::next_event(*events);
     ASSERT_TRUE(event);
     LocalVoiceCatalogue catalogue;
-    catalogue.replace(test::event_as<frame::LocalVoicesEvent>(event).voices);
+    catalogue.replace(test::event_as<local::LocalVoicesEvent>(event).voices);
     std::string expected;
     for (const auto& voice : catalogue.entries()) {
         std::string languages;

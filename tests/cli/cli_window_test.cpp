@@ -43,7 +43,7 @@ class CliMatchesWindowTest : public test::AppFixture,
                              public ::testing::WithParamInterface<SameFileCase> {
   protected:
     void customise(AppServices& services) override {
-        services.local_worker = [](std::shared_ptr<frame::UiEventQueue> queue) {
+        services.local_worker = [](std::shared_ptr<engines::UiEventQueue> queue) {
             return std::make_unique<local::TTSWorker>(std::move(queue));
         };
     }

@@ -49,7 +49,7 @@ std::uint32_t rate_of(const std::string& path) {
            static_cast<std::uint32_t>(bytes[27]) << 24;
 }
 
-frame::UiEvent saved(const std::string& id, const std::string& temp) {
+engines::UiEvent saved(const std::string& id, const std::string& temp) {
     return frame::saved_event(id, temp);
 }
 
@@ -155,7 +155,7 @@ TEST_F(PendingRequestsTest, AnswersTellWhatToShowAndOtherEventsAreNotAnswers) {
     const auto stray = requests.complete(saved("desconhecido", temp));
     EXPECT_FALSE(stray->matched);
     EXPECT_EQ(stray->status, "OK");
-    EXPECT_EQ(requests.complete(frame::LocalVoicesEvent{}), std::nullopt);
+    EXPECT_EQ(requests.complete(local::LocalVoicesEvent{}), std::nullopt);
 }
 
 // Google is asked once, at the highest rate of the targets, whatever their order; a
@@ -243,7 +243,7 @@ std::vector<std::uint8_t> bytes_of(const std::string& path) {
 TEST_F(PendingRequestsTest, InBatchModeTheLocalSpeechMayComeInMemory) {
     FakeWorker local;
     const auto asked = [&] {
-        return frame::decode<frame::LocalSaveCommand>(local.commands.back().payload)
+        return frame::decode<local::LocalSaveCommand>(local.commands.back().payload)
             .audio_in_memory;
     };
     const auto unbatched = requests.submit_save(local, choices, {{out_path("a.wav"), 8000, {}}});

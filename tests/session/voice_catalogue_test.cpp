@@ -48,7 +48,7 @@ TEST(VoiceCatalogueTest, LocalVoicesListBrazilianPortugueseFirstWithTheirIds) {
     session.take_voice_list(
         voices_event(std::vector<VoiceInfo>{{"b", "Bia", "", {}}, {"a", "Ada", "", {}}}));
     EXPECT_EQ(session.default_voice(Provider::Local)->id, "a");
-    const frame::UiEvent none = frame::LocalVoicesEvent{};
+    const engines::UiEvent none = local::LocalVoicesEvent{};
     session.take_voice_list(none);
     EXPECT_THAT(session.voices(Provider::Local), IsEmpty());
     EXPECT_EQ(session.default_voice(Provider::Local), std::nullopt);
@@ -134,16 +134,16 @@ struct Carries<Event, List, std::void_t<decltype(Event{std::declval<List>()})>> 
 TEST(VoiceCatalogueTest, OtherEventsLeaveTheCataloguesAndAWrongListIsRefused) {
     Session session;
     session.take_voice_list(voices_event(kGoogleCatalogue));
-    const frame::UiEvent other = frame::SavedEvent{};
+    const engines::UiEvent other = frame::SavedEvent{};
     EXPECT_EQ(session.take_voice_list(other), std::nullopt);
     EXPECT_EQ(session.google_voices.codes().size(), 3u);
     // Each voice list event holds its own provider's records: another kind of list is
     // refused where the event is made.
-    static_assert(Carries<frame::LocalVoicesEvent, std::vector<VoiceInfo>>::value);
-    static_assert(!Carries<frame::LocalVoicesEvent, std::vector<GoogleVoiceInfo>>::value);
-    static_assert(!Carries<frame::LocalVoicesEvent, std::vector<EdgeVoiceInfo>>::value);
-    static_assert(!Carries<frame::GoogleVoicesEvent, std::vector<EdgeVoiceInfo>>::value);
-    static_assert(!Carries<frame::EdgeVoicesEvent, std::vector<VoiceInfo>>::value);
+    static_assert(Carries<local::LocalVoicesEvent, std::vector<VoiceInfo>>::value);
+    static_assert(!Carries<local::LocalVoicesEvent, std::vector<GoogleVoiceInfo>>::value);
+    static_assert(!Carries<local::LocalVoicesEvent, std::vector<EdgeVoiceInfo>>::value);
+    static_assert(!Carries<google::GoogleVoicesEvent, std::vector<EdgeVoiceInfo>>::value);
+    static_assert(!Carries<edge::EdgeVoicesEvent, std::vector<VoiceInfo>>::value);
 }
 
 }  // namespace

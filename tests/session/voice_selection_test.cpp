@@ -36,7 +36,7 @@ TEST(VoiceSelectionTest, LocalListSelectsTheFirstBrazilianVoiceAndCountsTheLabel
     EXPECT_EQ(
         session.show_voice_list(voices_event(std::vector<VoiceInfo>{{"b", "Bob", "", {}}}))->status,
         "1 vozes carregadas");
-    const frame::UiEvent none = frame::LocalVoicesEvent{};
+    const engines::UiEvent none = local::LocalVoicesEvent{};
     const auto empty = session.show_voice_list(none);
     ASSERT_TRUE(empty);
     EXPECT_THAT(*empty->labels, IsEmpty());
@@ -84,9 +84,9 @@ TEST(VoiceSelectionTest, EmptyOnlineListLeavesTheVoicesShown) {
     session.show_voice_list(voices_event(kGoogleCatalogue));
     session.show_voice_list(voices_event(kEdgeCatalogue));
     for (const auto& [none, status] :
-         {std::pair<frame::UiEvent, std::string>{frame::GoogleVoicesEvent{},
-                                                 "Nenhuma voz online encontrada"},
-          {frame::EdgeVoicesEvent{}, "Nenhuma voz online grátis encontrada"}}) {
+         {std::pair<engines::UiEvent, std::string>{google::GoogleVoicesEvent{},
+                                                   "Nenhuma voz online encontrada"},
+          {edge::EdgeVoicesEvent{}, "Nenhuma voz online grátis encontrada"}}) {
         const auto shown = session.show_voice_list(none);
         ASSERT_TRUE(shown);
         EXPECT_THAT(shown->codes, IsEmpty());
@@ -99,7 +99,7 @@ TEST(VoiceSelectionTest, EmptyOnlineListLeavesTheVoicesShown) {
     EXPECT_EQ(session.voice_id(Provider::Edge, "Microsoft Antonio Online (Male)"),
               "pt-BR-AntonioNeural");
 
-    const frame::UiEvent other = frame::SavedEvent{};
+    const engines::UiEvent other = frame::SavedEvent{};
     EXPECT_EQ(session.show_voice_list(other), std::nullopt);
 }
 

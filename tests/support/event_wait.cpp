@@ -8,7 +8,7 @@
 
 namespace vozelim::test {
 
-std::optional<frame::UiEvent> next_event(frame::UiEventQueue& events, int timeout_ms) {
+std::optional<engines::UiEvent> next_event(engines::UiEventQueue& events, int timeout_ms) {
     QElapsedTimer clock;
     clock.start();
     for (;;) {
@@ -25,17 +25,17 @@ namespace {
 
 template <typename Event>
 constexpr bool kHasFile =
-    std::is_same_v<Event, frame::SavedEvent> || std::is_same_v<Event, frame::GooglePreviewEvent>;
+    std::is_same_v<Event, frame::SavedEvent> || std::is_same_v<Event, google::GooglePreviewEvent>;
 
 }  // namespace
 
-std::optional<std::string> event_error(const frame::UiEvent& event) {
+std::optional<std::string> event_error(const engines::UiEvent& event) {
     return std::visit(
         [](const auto& typed) -> std::optional<std::string> {
             using Event = std::decay_t<decltype(typed)>;
             if constexpr (std::is_same_v<Event, frame::FatalEvent> ||
                           std::is_same_v<Event, frame::SavedEvent> ||
-                          std::is_same_v<Event, frame::GoogleErrorEvent> ||
+                          std::is_same_v<Event, google::GoogleErrorEvent> ||
                           std::is_same_v<Event, frame::ErrorEvent>)
                 return typed.error;
             else
@@ -44,7 +44,7 @@ std::optional<std::string> event_error(const frame::UiEvent& event) {
         event);
 }
 
-std::string describe(const frame::UiEvent& event) {
+std::string describe(const engines::UiEvent& event) {
     std::string text = std::string(frame::event_type(event)) +
                        " id=" + frame::event_request_id(event).value_or("-");
     std::visit(

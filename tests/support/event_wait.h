@@ -6,28 +6,28 @@
 #include <string>
 #include <variant>
 
-#include "engines/frame/ui_event.h"
+#include "engines/ui_event.h"
 
 namespace vozelim::test {
 
 // The next event of `events`, keeping the calling thread's Qt event loop running meanwhile
 // (local test servers live on it); nothing when none arrives within `timeout_ms`.
-std::optional<frame::UiEvent> next_event(frame::UiEventQueue& events, int timeout_ms = 10000);
+std::optional<engines::UiEvent> next_event(engines::UiEventQueue& events, int timeout_ms = 10000);
 
 // Runs the calling thread's Qt event loop for `ms` milliseconds.
 void spin_events(int ms);
 
 // The event's `error`, for the types that have one.
-std::optional<std::string> event_error(const frame::UiEvent& event);
+std::optional<std::string> event_error(const engines::UiEvent& event);
 
 // "{type} id={request id or -}", then " ok" or " refused", " error={error}" and
 // " path={temp_path}" where the event has them.
-std::string describe(const frame::UiEvent& event);
+std::string describe(const engines::UiEvent& event);
 
 // The event as an `Event`; when it is of another type (or missing), a failure of the
 // calling test and an empty `Event`.
 template <typename Event>
-Event event_as(const std::optional<frame::UiEvent>& event) {
+Event event_as(const std::optional<engines::UiEvent>& event) {
     if (!event) {
         ADD_FAILURE() << "no event, expected " << Event::kName;
         return Event{};

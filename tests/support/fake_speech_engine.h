@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engines/frame/ui_event.h"
 #include "engines/frame/worker_command.h"
 #include "engines/local/speech_engine.h"
+#include "engines/ui_event.h"
 
 namespace vozelim::test {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/voice_info.h"
-#include "engines/frame/ui_event.h"
+#include "engines/ui_event.h"
 
 namespace vozelim::test {
 
@@ -38,14 +38,14 @@ inline constexpr char kEdgeVoiceListJson[] = R"json([
 ])json";
 
 // The voice list event that carries `voices`: "voices", "google_voices" or "edge_voices".
-inline frame::UiEvent voices_event(std::vector<VoiceInfo> voices) {
-    return frame::LocalVoicesEvent{std::move(voices)};
+inline engines::UiEvent voices_event(std::vector<VoiceInfo> voices) {
+    return local::LocalVoicesEvent{std::move(voices)};
 }
-inline frame::UiEvent voices_event(std::vector<GoogleVoiceInfo> voices) {
-    return frame::GoogleVoicesEvent{std::move(voices)};
+inline engines::UiEvent voices_event(std::vector<GoogleVoiceInfo> voices) {
+    return google::GoogleVoicesEvent{std::move(voices)};
 }
-inline frame::UiEvent voices_event(std::vector<EdgeVoiceInfo> voices) {
-    return frame::EdgeVoicesEvent{std::move(voices)};
+inline engines::UiEvent voices_event(std::vector<EdgeVoiceInfo> voices) {
+    return edge::EdgeVoicesEvent{std::move(voices)};
 }
 
 }  // namespace vozelim::test

@@ -38,7 +38,7 @@ class AppBindingsTest : public AppFixture {
   protected:
     void SetUp() override {
         AppFixture::SetUp();
-        deliver(frame::LocalVoicesEvent{{{"pt-br-id", "Zélia", "", {"pt-BR"}}}});
+        deliver(local::LocalVoicesEvent{{{"pt-br-id", "Zélia", "", {"pt-BR"}}}});
     }
 };
 
@@ -149,8 +149,8 @@ TEST_F(AppBindingsTest, ListsChangedWithoutAPickWriteTheirValueOnce) {
     EXPECT_FALSE(app->lang_row->isHidden());
 
     // A changed language shows that language's voices, as a pick of it does.
-    deliver(frame::EdgeVoicesEvent{{{"pt-BR-FranciscaNeural", "Francisca", "Female", "pt-BR"},
-                                    {"en-GB-SoniaNeural", "Sonia", "Female", "en-GB"}}});
+    deliver(edge::EdgeVoicesEvent{{{"pt-BR-FranciscaNeural", "Francisca", "Female", "pt-BR"},
+                                   {"en-GB-SoniaNeural", "Sonia", "Female", "en-GB"}}});
     ASSERT_EQ(app->language_var.get(), "pt-BR");
     app->lang_combo->setCurrentIndex(app->lang_combo->findText("en-GB"));
     EXPECT_EQ(app->language_var.get(), "en-GB");

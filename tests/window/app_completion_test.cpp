@@ -46,8 +46,8 @@ std::vector<std::uint8_t> mono16_header(std::uint32_t rate) {
     return h;
 }
 
-frame::UiEvent saved(const std::string& id, bool ok, std::string temp,
-                     std::optional<std::string> error = std::nullopt) {
+engines::UiEvent saved(const std::string& id, bool ok, std::string temp,
+                       std::optional<std::string> error = std::nullopt) {
     frame::SavedEvent event;
     event.request_id = id;
     event.ok = ok;
@@ -56,7 +56,7 @@ frame::UiEvent saved(const std::string& id, bool ok, std::string temp,
     return event;
 }
 
-frame::UiEvent error_for(std::optional<std::string> id, std::optional<std::string> text) {
+engines::UiEvent error_for(std::optional<std::string> id, std::optional<std::string> text) {
     return frame::ErrorEvent{std::move(id), std::move(text)};
 }
 
@@ -83,7 +83,7 @@ class AppCompletionTest : public AppFixture {
 
     void use_edge() {
         pick(app->provider_combo, "Edge (Online Gratuito)");
-        deliver(frame::EdgeVoicesEvent{{{"pt-BR-X", "X", "Female", "pt-BR"}}});
+        deliver(edge::EdgeVoicesEvent{{{"pt-BR-X", "X", "Female", "pt-BR"}}});
     }
 
     bool released() const {
@@ -247,7 +247,7 @@ TEST_F(AppCompletionTest, GooglePreviewIsPlayedOnlyForItsRecordAndAnExistingFile
     write_test_wav(temp, 24000, 10);
     QFile::remove(QString::fromStdString(vanished));
 
-    frame::GooglePreviewEvent event;
+    google::GooglePreviewEvent event;
     event.request_id = vanished_id;
     event.temp_path = vanished;
     deliver(event);
@@ -323,7 +323,7 @@ TEST_F(AppCompletionTest, PlaybackFallsBackToTheShell) {
                 ElementsAre("stop", "play:" + wav, "open:" + wav, "stop", "open:" + wav));
 }
 
-frame::UiEvent fatal(std::string text) {
+engines::UiEvent fatal(std::string text) {
     return frame::FatalEvent{std::move(text)};
 }
 

@@ -25,14 +25,13 @@ void AppFixture::SetUp() {
     platform = std::make_shared<FakePlatformLog>();
     AppServices services;
     const auto fake = [this](FakeWorker*& slot) -> WorkerFactory {
-        return
-            [this, &slot](
-                std::shared_ptr<frame::UiEventQueue> queue) -> std::unique_ptr<frame::CommandSink> {
-                events = queue;
-                auto made = std::make_unique<FakeWorker>();
-                slot = made.get();
-                return made;
-            };
+        return [this, &slot](std::shared_ptr<engines::UiEventQueue> queue)
+                   -> std::unique_ptr<frame::CommandSink> {
+            events = queue;
+            auto made = std::make_unique<FakeWorker>();
+            slot = made.get();
+            return made;
+        };
     };
     services.local_worker = fake(local);
     services.google_worker = fake(google);
@@ -56,7 +55,7 @@ void AppFixture::TearDown() {
     temp_env.reset();
 }
 
-void AppFixture::deliver(const std::vector<frame::UiEvent>& list) {
+void AppFixture::deliver(const std::vector<engines::UiEvent>& list) {
     for (const auto& event : list)
         events->put(event);
     app->_poll_events();

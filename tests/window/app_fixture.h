@@ -31,8 +31,8 @@ class AppFixture : public ::testing::Test {
     virtual void customise(AppServices& /*services*/) {}
 
     // Puts the events on the UI queue and runs one pump tick.
-    void deliver(const std::vector<frame::UiEvent>& events);
-    void deliver(const frame::UiEvent& event) { deliver(std::vector<frame::UiEvent>{event}); }
+    void deliver(const std::vector<engines::UiEvent>& events);
+    void deliver(const engines::UiEvent& event) { deliver(std::vector<engines::UiEvent>{event}); }
 
     // The widget of that type whose accessible name is `name`.
     template <typename W>
@@ -88,7 +88,7 @@ class AppFixture : public ::testing::Test {
     FakeWorker* edge = nullptr;
     FakeDialogs* dialogs = nullptr;
     std::shared_ptr<FakePlatformLog> platform;
-    std::shared_ptr<frame::UiEventQueue> events;
+    std::shared_ptr<engines::UiEventQueue> events;
 };
 
 }  // namespace vozelim::test

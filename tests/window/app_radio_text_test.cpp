@@ -31,7 +31,7 @@ class AppRadioTextTest : public AppFixture {
 
     void SetUp() override {
         AppFixture::SetUp();
-        deliver(frame::LocalVoicesEvent{{{"pt-br-id", "Zélia", "", {"pt-BR"}}}});
+        deliver(local::LocalVoicesEvent{{{"pt-br-id", "Zélia", "", {"pt-BR"}}}});
     }
 
     void write_dictionary(const std::string& content) const {
@@ -67,7 +67,7 @@ TEST_F(AppRadioTextTest, EveryProviderGetsRadioTextOnlyWithTheBoxTicked) {
     EXPECT_EQ(last_text(local), kSaid);
 
     pick(app->provider_combo, "Edge (Online Gratuito)");
-    deliver(frame::EdgeVoicesEvent{{{"pt-BR-FranciscaNeural", "Francisca", "Female", "pt-BR"}}});
+    deliver(edge::EdgeVoicesEvent{{{"pt-BR-FranciscaNeural", "Francisca", "Female", "pt-BR"}}});
     click(app->btn_speak);
     EXPECT_EQ(last_text(edge), kSaid);
     click(app->btn_echolink);
@@ -75,7 +75,7 @@ TEST_F(AppRadioTextTest, EveryProviderGetsRadioTextOnlyWithTheBoxTicked) {
 
     app->google_key_var.set("chave");
     pick(app->provider_combo, "Google (Online)");
-    deliver(frame::GoogleVoicesEvent{{{"pt-BR-Neural2-A", "FEMALE", {"pt-BR"}}}});
+    deliver(google::GoogleVoicesEvent{{{"pt-BR-Neural2-A", "FEMALE", {"pt-BR"}}}});
     click(app->btn_svxlink);
     EXPECT_EQ(last_text(google), kSaid);
     click(box);

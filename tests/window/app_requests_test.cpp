@@ -24,7 +24,7 @@ class AppRequestsTest : public AppFixture {
   protected:
     void SetUp() override {
         AppFixture::SetUp();
-        deliver(frame::LocalVoicesEvent{{{"pt-br-id", "Zélia", "", {"pt-BR"}}}});
+        deliver(local::LocalVoicesEvent{{{"pt-br-id", "Zélia", "", {"pt-BR"}}}});
         type_text("  Olá, mundo!\n\n");
     }
 
@@ -50,14 +50,13 @@ class AppRequestsTest : public AppFixture {
 
     void use_edge() {
         pick(app->provider_combo, "Edge (Online Gratuito)");
-        deliver(
-            frame::EdgeVoicesEvent{{{"pt-BR-FranciscaNeural", "Francisca", "Female", "pt-BR"}}});
+        deliver(edge::EdgeVoicesEvent{{{"pt-BR-FranciscaNeural", "Francisca", "Female", "pt-BR"}}});
     }
 
     void use_google() {
         app->google_key_var.set(" chave ");
         pick(app->provider_combo, "Google (Online)");
-        deliver(frame::GoogleVoicesEvent{{{"pt-BR-Neural2-A", "FEMALE", {"pt-BR"}}}});
+        deliver(google::GoogleVoicesEvent{{{"pt-BR-Neural2-A", "FEMALE", {"pt-BR"}}}});
         app->language_var.set(" pt-BR ");
     }
 };

@@ -30,17 +30,17 @@ VoiceInfo voice(std::string id, std::string name, std::vector<std::string> langu
     return VoiceInfo{std::move(id), std::move(name), "", std::move(languages)};
 }
 
-frame::UiEvent voices_event(std::vector<VoiceInfo> voices) {
-    return frame::LocalVoicesEvent{std::move(voices)};
+engines::UiEvent voices_event(std::vector<VoiceInfo> voices) {
+    return local::LocalVoicesEvent{std::move(voices)};
 }
 
-frame::UiEvent error_with(std::string text) {
+engines::UiEvent error_with(std::string text) {
     return frame::error_event(std::nullopt, std::move(text));
 }
 
-// An event the window takes no action on: only the command line's run stops for it.
-frame::UiEvent not_for_the_window() {
-    return frame::InterruptedEvent{130};
+// An event the window takes no action on: the answer to a request it never made.
+engines::UiEvent not_for_the_window() {
+    return google::GooglePreviewEvent{std::string("de ninguém"), true, "/nada.mp3"};
 }
 
 // What a row shows, left to right: texts of labels and buttons, and the kind and
@@ -111,7 +111,7 @@ TEST_F(AppShellTest, StartsInTheLocalLayoutAskingForTheLocalVoices) {
 TEST(AppStartTest, OutputFolderStartsAtTheWorkingDirectory) {
     AppServices services;
     FakeWorker* made = nullptr;
-    const WorkerFactory factory = [&made](std::shared_ptr<frame::UiEventQueue>) {
+    const WorkerFactory factory = [&made](std::shared_ptr<engines::UiEventQueue>) {
         auto w = std::make_unique<FakeWorker>();
         made = w.get();
         return std::unique_ptr<frame::CommandSink>(std::move(w));
@@ -255,7 +255,7 @@ TEST_F(AppShellTest, BusyStateTouchesExactlyTheListedWidgets) {
     EXPECT_FALSE(app->google_key_entry->isReadOnly());
 }
 
-TEST_F(AppShellTest, OneTickHandlesEveryQueuedEventInOrderAndDropsUnknownTypes) {
+TEST_F(AppShellTest, OneTickHandlesEveryQueuedEventInOrderAndDropsAnswersToNoRequest) {
     deliver({voices_event({voice("a", "Ana"), voice("b", "Bia")}), not_for_the_window(),
              error_with("segundo")});
     EXPECT_EQ(app->voice_combo->count(), 2);
@@ -275,7 +275,7 @@ class FailingHandlerTest : public AppShellTest {
         AppShellTest::SetUp();
         app->voice_label_var.observe([] { throw std::runtime_error("seleção recusada"); });
     }
-    static frame::UiEvent failing_event() { return voices_event({voice("a", "Ana")}); }
+    static engines::UiEvent failing_event() { return voices_event({voice("a", "Ana")}); }
 };
 
 TEST_F(FailingHandlerTest, FailingHandlerIsContainedAndTheTickGoesOn) {
@@ -285,7 +285,7 @@ TEST_F(FailingHandlerTest, FailingHandlerIsContainedAndTheTickGoesOn) {
     EXPECT_TRUE(app->btn_speak->isEnabled());
     EXPECT_TRUE(app->provider_combo->isEnabled());
 
-    const frame::UiEvent google_error = frame::GoogleErrorEvent{"depois"};
+    const engines::UiEvent google_error = google::GoogleErrorEvent{"depois"};
     deliver({failing_event(), google_error});
     EXPECT_EQ(app->status_var.get(), "depois");
 }

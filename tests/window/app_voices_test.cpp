@@ -13,15 +13,15 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-frame::UiEvent local_voices(std::vector<VoiceInfo> voices) {
+engines::UiEvent local_voices(std::vector<VoiceInfo> voices) {
     return voices_event(std::move(voices));
 }
 
-frame::UiEvent google_voices(std::vector<GoogleVoiceInfo> voices) {
+engines::UiEvent google_voices(std::vector<GoogleVoiceInfo> voices) {
     return voices_event(std::move(voices));
 }
 
-frame::UiEvent edge_voices(std::vector<EdgeVoiceInfo> voices) {
+engines::UiEvent edge_voices(std::vector<EdgeVoiceInfo> voices) {
     return voices_event(std::move(voices));
 }
 
@@ -225,7 +225,7 @@ TEST_F(AppVoicesTest, LateLocalListStillReplacesTheVoiceList) {
 
 TEST_F(AppVoicesTest, GoogleErrorShowsItsTextInStatusAndDialogWithoutReleasing) {
     lock_window();
-    deliver(frame::GoogleErrorEvent{"Informe a API key do Google."});
+    deliver(google::GoogleErrorEvent{"Informe a API key do Google."});
     EXPECT_EQ(app->status_var.get(), "Informe a API key do Google.");
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_EQ(dialogs->shown[0].kind, "warning");
@@ -234,7 +234,7 @@ TEST_F(AppVoicesTest, GoogleErrorShowsItsTextInStatusAndDialogWithoutReleasing) 
     EXPECT_FALSE(app->btn_speak->isEnabled());
 
     dialogs->fail = true;
-    deliver(frame::GoogleErrorEvent{});
+    deliver(google::GoogleErrorEvent{});
     EXPECT_EQ(app->status_var.get(), "Erro");
 }
 

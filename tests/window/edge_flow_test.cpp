@@ -39,7 +39,7 @@ class EdgeFlowTest : public test::AppFixture {
     }
 
     void customise(AppServices& services) override {
-        services.edge_worker = [this](std::shared_ptr<frame::UiEventQueue> queue) {
+        services.edge_worker = [this](std::shared_ptr<engines::UiEventQueue> queue) {
             edge::EdgeWorkerOptions options;
             options.client = service.client_settings();
             return std::make_unique<edge::EdgeTTSWorker>(std::move(queue), std::move(options));

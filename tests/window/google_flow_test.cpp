@@ -84,7 +84,7 @@ class GoogleFlowTest : public test::AppFixture {
     }
 
     void customise(AppServices& services) override {
-        services.google_worker = [this](std::shared_ptr<frame::UiEventQueue> queue) {
+        services.google_worker = [this](std::shared_ptr<engines::UiEventQueue> queue) {
             google::GoogleSettings settings;
             settings.host = server.base_url().toStdString();
             return std::make_unique<google::GoogleTTSWorker>(std::move(queue), settings);

@@ -18,9 +18,9 @@
 #include "audio/file_io.h"
 #include "common/system_error.h"
 #include "engines/edge/edge_protocol.h"
-#include "engines/frame/ui_event.h"
 #include "net/http_client.h"
 #include "net/network_failure.h"
+#include "net/service_busy.h"
 
 namespace vozelim::edge {
 namespace {
@@ -442,7 +442,7 @@ void EdgeClient::_speak_chunk(const std::string& voice_long_name, const std::str
         if (end.completed)
             return;
         if (end.closed_before_audio)
-            throw frame::ServiceBusy(end.error);
+            throw net::ServiceBusy(end.error);
         if (!end.handshake_refused)
             throw EdgeError(end.error);
 
@@ -460,7 +460,7 @@ void EdgeClient::_speak_chunk(const std::string& voice_long_name, const std::str
         if (answer->status == 101)
             throw EdgeError("Serviço Edge recusou a conexão");
         if (net::is_busy_status(answer->status))
-            throw frame::ServiceBusy(refusal_text(answer->status, answer->reason));
+            throw net::ServiceBusy(refusal_text(answer->status, answer->reason));
         throw EdgeError(refusal_text(answer->status, answer->reason));
     }
 }

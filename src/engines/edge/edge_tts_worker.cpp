@@ -43,11 +43,11 @@ std::string create_temporary_mp3() {
     return made.path;
 }
 
-class EdgeHandler : public frame::CommandHandler {
+class EdgeHandler : public engines::CommandHandler {
   public:
     explicit EdgeHandler(EdgeWorkerOptions options) : _options(std::move(options)) {}
 
-    bool start(frame::UiEventQueue& /*events*/) override {
+    bool start(engines::UiEventSink& /*events*/) override {
         if (!_options.client_unavailable && !QSslSocket::supportsSsl())
             _options.client_unavailable = "o suporte a TLS (OpenSSL) não pôde ser carregado";
         // The client's network objects belong to this thread, which runs them on a local
@@ -57,18 +57,18 @@ class EdgeHandler : public frame::CommandHandler {
         return true;
     }
 
-    void handle(const frame::WorkerCommand& command, frame::UiEventQueue& events) override {
+    void handle(const frame::WorkerCommand& command, engines::UiEventSink& events) override {
         if (!_client) {
             if (command.cmd == frame::VoicesCommand::kName ||
-                command.cmd == frame::EdgeSynthesizeCommand::kName)
+                command.cmd == edge::EdgeSynthesizeCommand::kName)
                 events.put(frame::error_event(frame::payload_request_id(command.payload),
                                               unavailable_text(*_options.client_unavailable)));
             return;
         }
         if (command.cmd == frame::VoicesCommand::kName)
             _voices(events);
-        else if (command.cmd == frame::EdgeSynthesizeCommand::kName)
-            _synthesize(frame::decode<frame::EdgeSynthesizeCommand>(command.payload), events);
+        else if (command.cmd == edge::EdgeSynthesizeCommand::kName)
+            _synthesize(frame::decode<edge::EdgeSynthesizeCommand>(command.payload), events);
         else
             events.put(frame::unknown_command_event(command.cmd,
                                                     frame::payload_request_id(command.payload)));
@@ -77,7 +77,7 @@ class EdgeHandler : public frame::CommandHandler {
     void stop() override { _client.reset(); }
 
   private:
-    void _voices(frame::UiEventQueue& events) {
+    void _voices(engines::UiEventSink& events) {
         std::vector<EdgeVoiceInfo> voices;
         for (const EdgeVoiceRecord& record :
              _client->list_voices().value_or(std::vector<EdgeVoiceRecord>{})) {
@@ -94,10 +94,10 @@ class EdgeHandler : public frame::CommandHandler {
                 voice.gender = "N/D";
             voices.push_back(std::move(voice));
         }
-        events.put(frame::EdgeVoicesEvent{std::move(voices)});
+        events.put(edge::EdgeVoicesEvent{std::move(voices)});
     }
 
-    void _synthesize(const frame::EdgeSynthesizeCommand& command, frame::UiEventQueue& events) {
+    void _synthesize(const edge::EdgeSynthesizeCommand& command, engines::UiEventSink& events) {
         const std::optional<std::string>& request_id = command.request_id;
         const std::string text = trim(command.text);
         const std::string voice = trim(command.voice_id);
@@ -126,9 +126,9 @@ class EdgeHandler : public frame::CommandHandler {
 
 }  // namespace
 
-EdgeTTSWorker::EdgeTTSWorker(std::shared_ptr<frame::UiEventQueue> ui_events,
+EdgeTTSWorker::EdgeTTSWorker(std::shared_ptr<engines::UiEventSink> ui_events,
                              EdgeWorkerOptions options)
-    : frame::Worker(std::move(ui_events), std::make_unique<EdgeHandler>(std::move(options))) {}
+    : engines::Worker(std::move(ui_events), std::make_unique<EdgeHandler>(std::move(options))) {}
 
 void write_mp3_as_wav(const std::string& mp3_path, const std::string& wav_path,
                       const std::optional<std::string>& decoder_failure) {

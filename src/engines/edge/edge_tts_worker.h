@@ -6,7 +6,7 @@
 
 #include "audio/mp3_decoder.h"
 #include "engines/edge/edge_client.h"
-#include "engines/frame/worker.h"
+#include "engines/ui_event.h"
 
 namespace vozelim::edge {
 
@@ -21,9 +21,9 @@ struct EdgeWorkerOptions {
 
 // The free online voices of the Edge read-aloud service: "voices" and "synthesize", the
 // latter answered with a WAV file decoded from the service's MP3.
-class EdgeTTSWorker : public frame::Worker {
+class EdgeTTSWorker : public engines::Worker {
   public:
-    explicit EdgeTTSWorker(std::shared_ptr<frame::UiEventQueue> ui_events,
+    explicit EdgeTTSWorker(std::shared_ptr<engines::UiEventSink> ui_events,
                            EdgeWorkerOptions options = {});
 };
 

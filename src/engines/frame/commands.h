@@ -12,7 +12,7 @@
 // do: a field of another type reads as its text form, or as absent where a number is due.
 namespace vozelim::frame {
 
-// "voices": every worker lists its voices; Google needs the key.
+// "voices": every worker lists its voices; a service that needs a key is given it.
 struct VoicesCommand {
     static constexpr const char* kName = "voices";
     std::optional<std::string> api_key;
@@ -20,77 +20,6 @@ struct VoicesCommand {
     template <typename Self, typename Visit>
     static void fields(Self& self, Visit&& visit) {
         visit("api_key", self.api_key);
-    }
-};
-
-// "save": the local engine speaks `text` into a WAV file at `temp_path`.
-struct LocalSaveCommand {
-    static constexpr const char* kName = "save";
-    std::optional<std::string> request_id;
-    std::string text;
-    std::string temp_path;
-    std::string voice_id;
-    std::optional<long long> rate;  // words per minute
-    std::optional<double> volume;   // 0.0 to 1.0
-    // The speech is wanted in the answer (SavedEvent::audio) rather than in `temp_path`, where
-    // the engine can hand it over so.
-    bool audio_in_memory = false;
-
-    template <typename Self, typename Visit>
-    static void fields(Self& self, Visit&& visit) {
-        visit("request_id", self.request_id);
-        visit("text", self.text);
-        visit("temp_path", self.temp_path);
-        visit("voice_id", self.voice_id);
-        visit("rate", self.rate);
-        visit("volume", self.volume);
-        visit("audio_in_memory", self.audio_in_memory);
-    }
-};
-
-// "synthesize" to Google: a preview or a save at `sample_rate`.
-struct GoogleSynthesizeCommand {
-    static constexpr const char* kName = "synthesize";
-    std::optional<std::string> request_id;
-    std::string purpose;  // "preview" or "save"
-    std::string api_key;
-    std::string text;
-    std::string voice_name;
-    std::string language_code;
-    std::optional<long long> sample_rate;
-    std::string temp_path;
-
-    template <typename Self, typename Visit>
-    static void fields(Self& self, Visit&& visit) {
-        visit("request_id", self.request_id);
-        visit("purpose", self.purpose);
-        visit("api_key", self.api_key);
-        visit("text", self.text);
-        visit("voice_name", self.voice_name);
-        visit("language_code", self.language_code);
-        visit("sample_rate", self.sample_rate);
-        visit("temp_path", self.temp_path);
-    }
-};
-
-// "synthesize" to Edge: prosody as the service's signed percentages ("+10%").
-struct EdgeSynthesizeCommand {
-    static constexpr const char* kName = "synthesize";
-    std::optional<std::string> request_id;
-    std::string text;
-    std::string voice_id;
-    std::string rate;
-    std::string volume;
-    std::string temp_path;
-
-    template <typename Self, typename Visit>
-    static void fields(Self& self, Visit&& visit) {
-        visit("request_id", self.request_id);
-        visit("text", self.text);
-        visit("voice_id", self.voice_id);
-        visit("rate", self.rate);
-        visit("volume", self.volume);
-        visit("temp_path", self.temp_path);
     }
 };
 

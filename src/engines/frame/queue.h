@@ -8,12 +8,21 @@
 
 namespace vozelim::frame {
 
+// Where a producer puts its items: a queue, or a front end's own queue that takes them in
+// among items of its own.
+template <typename T>
+class Sink {
+  public:
+    virtual ~Sink() = default;
+    virtual void put(T item) = 0;
+};
+
 // Unbounded thread-safe FIFO: putting never blocks; workers block in pop(), the
 // window's pump polls with try_pop().
 template <typename T>
-class Queue {
+class Queue : public Sink<T> {
   public:
-    void put(T item) {
+    void put(T item) override {
         {
             std::lock_guard<std::mutex> lock(_mutex);
             _items.push_back(std::move(item));

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 
-#include "engines/frame/ui_event.h"
+#include "engines/frame/events.h"
+#include "engines/frame/queue.h"
 #include "engines/frame/worker_command.h"
 
 namespace vozelim::frame {
@@ -20,47 +24,85 @@ class CommandSink {
 
 // What a worker does with its commands. It lives on the worker thread: created by the
 // worker's constructor, then handed to the thread, which alone uses and destroys it.
+// `Event` is the variant of every event the front end takes (with FatalEvent and
+// ErrorEvent among them).
+template <typename Event>
 class CommandHandler {
   public:
     virtual ~CommandHandler() = default;
     // Runs once on the worker thread before the first command. An exception here is a
     // failed start: one "fatal" event with its description, and the thread ends without
     // taking any command. Returning false ends the thread silently.
-    virtual bool start(UiEventQueue& /*events*/) { return true; }
+    virtual bool start(Sink<Event>& /*events*/) { return true; }
     // Handles one command other than "quit". An exception becomes one "error" event with
-    // the payload's request id and the exception's description.
-    virtual void handle(const WorkerCommand& command, UiEventQueue& events) = 0;
+    // the payload's request id and the exception's description (and its kind, for a
+    // KindedFailure).
+    virtual void handle(const WorkerCommand& command, Sink<Event>& events) = 0;
     // Runs on the worker thread after "quit", before the thread ends. An exception here is
     // dropped: "quit" produces no event.
     virtual void stop() {}
 };
 
-// The frame the three workers share: a detached background thread that takes commands
-// from its own queue, one at a time, until "quit".
+// The description of the exception being handled; "" for one that is no std::exception.
+std::string current_failure();
+
+// {type "fatal", error}.
+FatalEvent fatal_event(std::string error);
+
+// {type "error", error "Comando inválido: {cmd}"}, with the request id when given.
+ErrorEvent unknown_command_event(const std::string& cmd,
+                                 std::optional<std::string> request_id = std::nullopt);
+
+// The frame every worker shares: a detached background thread that takes commands from
+// its own queue, one at a time, until "quit".
 //
 // The thread co-owns both queues and owns the handler, so the process may end, or the
 // worker object go away, while a command is still running.
+template <typename Event>
 class Worker : public CommandSink {
   public:
-    void submit(std::string cmd, Payload payload = {}) override;
+    void submit(std::string cmd, Payload payload = {}) override {
+        _commands->put(WorkerCommand{std::move(cmd), std::move(payload)});
+    }
 
   protected:
-    Worker(std::shared_ptr<UiEventQueue> ui_events, std::unique_ptr<CommandHandler> handler);
+    Worker(std::shared_ptr<Sink<Event>> ui_events, std::unique_ptr<CommandHandler<Event>> handler)
+        : _commands(std::make_shared<CommandQueue>()) {
+        std::thread(&Worker::_run, std::move(ui_events), _commands, std::move(handler)).detach();
+    }
 
   private:
-    static void _run(std::shared_ptr<UiEventQueue> ui_events,
-                     std::shared_ptr<CommandQueue> commands,
-                     std::unique_ptr<CommandHandler> handler);
+    static void _run(std::shared_ptr<Sink<Event>> ui_events, std::shared_ptr<CommandQueue> commands,
+                     std::unique_ptr<CommandHandler<Event>> handler) {
+        try {
+            if (!handler->start(*ui_events))
+                return;
+        } catch (...) {
+            ui_events->put(fatal_event(current_failure()));
+            return;
+        }
+        for (;;) {
+            const WorkerCommand command = commands->pop();
+            if (command.cmd == "quit")
+                break;
+            try {
+                handler->handle(command, *ui_events);
+            } catch (const KindedFailure& e) {
+                ui_events->put(
+                    error_event(payload_request_id(command.payload), e.what(), e.kind()));
+            } catch (...) {
+                ui_events->put(error_event(payload_request_id(command.payload), current_failure()));
+            }
+        }
+        // "quit" answers nothing, and nobody is left to act on a clean-up that failed: the
+        // window is gone by now. Its failure is dropped on purpose.
+        try {
+            handler->stop();
+        } catch (...) {
+        }
+    }
 
-    std::shared_ptr<UiEventQueue> _ui_events;
     std::shared_ptr<CommandQueue> _commands;
 };
-
-// {type "fatal", error}.
-UiEvent fatal_event(std::string error);
-
-// {type "error", error "Comando inválido: {cmd}"}, with the request id when given.
-UiEvent unknown_command_event(const std::string& cmd,
-                              std::optional<std::string> request_id = std::nullopt);
 
 }  // namespace vozelim::frame

@@ -16,6 +16,7 @@
 #include "engines/google/google_request.h"
 #include "engines/google/key_mask.h"
 #include "net/http_client.h"
+#include "net/service_busy.h"
 
 namespace vozelim::google {
 namespace {
@@ -41,34 +42,34 @@ std::string first_characters(const std::string& text, std::size_t limit) {
     return text;
 }
 
-class Handler : public frame::CommandHandler {
+class Handler : public engines::CommandHandler {
   public:
     explicit Handler(GoogleSettings settings) : _settings(std::move(settings)) {}
 
-    bool start(frame::UiEventQueue& /*events*/) override {
+    bool start(engines::UiEventSink& /*events*/) override {
         _network = std::make_unique<QNetworkAccessManager>();
         return true;
     }
 
     void stop() override { _network.reset(); }
 
-    void handle(const frame::WorkerCommand& command, frame::UiEventQueue& events) override {
+    void handle(const frame::WorkerCommand& command, engines::UiEventSink& events) override {
         std::string key;
         try {
             if (command.cmd == frame::VoicesCommand::kName) {
                 key =
                     trim(frame::decode<frame::VoicesCommand>(command.payload).api_key.value_or(""));
                 _voices(key, events);
-            } else if (command.cmd == frame::GoogleSynthesizeCommand::kName) {
+            } else if (command.cmd == google::GoogleSynthesizeCommand::kName) {
                 const auto synthesis =
-                    frame::decode<frame::GoogleSynthesizeCommand>(command.payload);
+                    frame::decode<google::GoogleSynthesizeCommand>(command.payload);
                 key = trim(synthesis.api_key);
                 _synthesize(key, synthesis, events);
             } else {
                 events.put(frame::unknown_command_event(command.cmd));
             }
-        } catch (const frame::ServiceBusy& e) {
-            throw frame::ServiceBusy(mask_key(e.what(), key));
+        } catch (const net::ServiceBusy& e) {
+            throw net::ServiceBusy(mask_key(e.what(), key));
         } catch (const std::exception& e) {
             // An error answer could quote the request; the key stays out of every text.
             throw std::runtime_error(mask_key(e.what(), key));
@@ -76,17 +77,17 @@ class Handler : public frame::CommandHandler {
     }
 
   private:
-    void _voices(const std::string& key, frame::UiEventQueue& events) {
+    void _voices(const std::string& key, engines::UiEventSink& events) {
         if (key.empty()) {
-            events.put(frame::GoogleErrorEvent{kMissingKey});
+            events.put(google::GoogleErrorEvent{kMissingKey});
             return;
         }
         events.put(
-            frame::GoogleVoicesEvent{google_voices(_fetch_json(_url("/v1/voices", key), key))});
+            google::GoogleVoicesEvent{google_voices(_fetch_json(_url("/v1/voices", key), key))});
     }
 
-    void _synthesize(const std::string& key, const frame::GoogleSynthesizeCommand& command,
-                     frame::UiEventQueue& events) {
+    void _synthesize(const std::string& key, const google::GoogleSynthesizeCommand& command,
+                     engines::UiEventSink& events) {
         const std::string text = trim(command.text);
         const std::string voice_name = trim(command.voice_name);
         const std::string language_code = trim(command.language_code);
@@ -137,7 +138,7 @@ class Handler : public frame::CommandHandler {
                   samples.size(), Durability::Scratch);
 
         if (purpose == "preview")
-            events.put(frame::GooglePreviewEvent{request_id, true, temp_path});
+            events.put(google::GooglePreviewEvent{request_id, true, temp_path});
         else
             events.put(frame::saved_event(request_id, temp_path));
     }
@@ -197,7 +198,7 @@ class Handler : public frame::CommandHandler {
             if (!decoded.empty())
                 text += " - " + first_characters(mask_key(decoded, key), kMaxShownBodyCharacters);
             if (net::is_busy_status(response.status))
-                throw frame::ServiceBusy(text);
+                throw net::ServiceBusy(text);
             throw std::runtime_error(text);
         }
         return response.body;
@@ -209,8 +210,8 @@ class Handler : public frame::CommandHandler {
 
 }  // namespace
 
-GoogleTTSWorker::GoogleTTSWorker(std::shared_ptr<frame::UiEventQueue> ui_events,
+GoogleTTSWorker::GoogleTTSWorker(std::shared_ptr<engines::UiEventSink> ui_events,
                                  GoogleSettings settings)
-    : frame::Worker(std::move(ui_events), std::make_unique<Handler>(std::move(settings))) {}
+    : engines::Worker(std::move(ui_events), std::make_unique<Handler>(std::move(settings))) {}
 
 }  // namespace vozelim::google

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "engines/frame/worker.h"
+#include "engines/ui_event.h"
 
 namespace vozelim::google {
 
@@ -17,9 +17,9 @@ struct GoogleSettings {
 
 // The voices of Google Cloud Text-to-Speech, over its REST API with the user's API key:
 // "voices" gives "google_voices", "synthesize" writes a WAV file at `temp_path`.
-class GoogleTTSWorker : public frame::Worker {
+class GoogleTTSWorker : public engines::Worker {
   public:
-    explicit GoogleTTSWorker(std::shared_ptr<frame::UiEventQueue> ui_events,
+    explicit GoogleTTSWorker(std::shared_ptr<engines::UiEventSink> ui_events,
                              GoogleSettings settings = {});
 };
 

@@ -29,26 +29,26 @@ VoiceInfo voice_info(const EngineVoice& voice) {
     return info;
 }
 
-class TTSHandler : public frame::CommandHandler {
+class TTSHandler : public engines::CommandHandler {
   public:
     explicit TTSHandler(SpeechEngineFactory factory) : _factory(std::move(factory)) {}
 
-    bool start(frame::UiEventQueue& /*events*/) override {
+    bool start(engines::UiEventSink& /*events*/) override {
         _engine = _factory();
         if (!_engine)
             throw std::runtime_error("");
         return true;
     }
 
-    void handle(const frame::WorkerCommand& command, frame::UiEventQueue& events) override {
+    void handle(const frame::WorkerCommand& command, engines::UiEventSink& events) override {
         if (command.cmd == frame::VoicesCommand::kName) {
             events.put(_voices());
             return;
         }
         // The engine's properties ride on every other command, not only on "save".
-        const auto save = frame::decode<frame::LocalSaveCommand>(command.payload);
+        const auto save = frame::decode<local::LocalSaveCommand>(command.payload);
         _apply_properties(save);
-        if (command.cmd == frame::LocalSaveCommand::kName) {
+        if (command.cmd == local::LocalSaveCommand::kName) {
             events.put(_save(save));
         } else {
             events.put(frame::unknown_command_event(command.cmd));
@@ -56,14 +56,14 @@ class TTSHandler : public frame::CommandHandler {
     }
 
   private:
-    frame::UiEvent _voices() {
+    engines::UiEvent _voices() {
         std::vector<VoiceInfo> voices;
         for (const EngineVoice& voice : _engine->list_voices().value_or(std::vector<EngineVoice>{}))
             voices.push_back(voice_info(voice));
-        return frame::LocalVoicesEvent{std::move(voices)};
+        return local::LocalVoicesEvent{std::move(voices)};
     }
 
-    void _apply_properties(const frame::LocalSaveCommand& command) {
+    void _apply_properties(const local::LocalSaveCommand& command) {
         if (!command.voice_id.empty())
             _engine->set_voice(command.voice_id);
         if (command.rate)
@@ -72,7 +72,7 @@ class TTSHandler : public frame::CommandHandler {
             _engine->set_volume(*command.volume);
     }
 
-    frame::UiEvent _save(const frame::LocalSaveCommand& command) {
+    engines::UiEvent _save(const local::LocalSaveCommand& command) {
         const std::string text = trim(command.text);
         const std::string& temp_path = command.temp_path;
         const char* refusal = text.empty()        ? frame::kEmptyText
@@ -98,8 +98,8 @@ class TTSHandler : public frame::CommandHandler {
 
 }  // namespace
 
-TTSWorker::TTSWorker(std::shared_ptr<frame::UiEventQueue> ui_events, SpeechEngineFactory factory)
-    : frame::Worker(std::move(ui_events), std::make_unique<TTSHandler>(std::move(factory))) {}
+TTSWorker::TTSWorker(std::shared_ptr<engines::UiEventSink> ui_events, SpeechEngineFactory factory)
+    : engines::Worker(std::move(ui_events), std::make_unique<TTSHandler>(std::move(factory))) {}
 
 std::vector<std::string> _decode_languages(const EngineLanguages& langs) {
     return std::visit(

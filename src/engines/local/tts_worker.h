@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "engines/frame/worker.h"
 #include "engines/local/speech_engine.h"
+#include "engines/ui_event.h"
 
 namespace vozelim::local {
 
 // The computer's own voices: "voices" lists them, "save" speaks a text into a WAV file.
 // The engine is started, used and destroyed on the worker's thread; a failed start is one
 // "fatal" event, after which nothing answers.
-class TTSWorker : public frame::Worker {
+class TTSWorker : public engines::Worker {
   public:
-    explicit TTSWorker(std::shared_ptr<frame::UiEventQueue> ui_events,
+    explicit TTSWorker(std::shared_ptr<engines::UiEventSink> ui_events,
                        SpeechEngineFactory factory = make_speech_engine);
 };
 

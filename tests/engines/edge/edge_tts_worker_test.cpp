@@ -122,7 +122,7 @@ class EdgeWorkerTest : public ::testing::Test {
     }
 
     FakeEdgeService service;
-    std::shared_ptr<frame::UiEventQueue> events = std::make_shared<frame::UiEventQueue>();
+    std::shared_ptr<engines::UiEventQueue> events = std::make_shared<engines::UiEventQueue>();
 
     QTemporaryDir _output;
 
@@ -255,7 +255,7 @@ TEST_F(EdgeWorkerTest, VoiceListKeepsUsableRecordsInServiceOrder) {
     ])json";
     start();
     worker().submit("voices");
-    const auto event = next<frame::EdgeVoicesEvent>();
+    const auto event = next<edge::EdgeVoicesEvent>();
     const std::vector<EdgeVoiceInfo> expected = {
         {"pt-BR-FranciscaNeural", "Microsoft Francisca Online (Natural) - Portuguese (Brazil)",
          "Female", "pt-BR"},
@@ -300,7 +300,7 @@ TEST_F(EdgeWorkerTest, VoiceListAnswersThatAreNotListsOfVoices) {
         worker().submit("voices");
         SCOPED_TRACE(c.body.toStdString());
         if (std::string(c.error).empty()) {
-            EXPECT_TRUE(next<frame::EdgeVoicesEvent>().voices.empty());
+            EXPECT_TRUE(next<edge::EdgeVoicesEvent>().voices.empty());
         } else {
             const auto event = next<frame::ErrorEvent>();
             EXPECT_EQ(event.request_id, std::nullopt);
@@ -314,7 +314,7 @@ TEST_F(EdgeWorkerTest, VoiceListRefusedForClockSkewIsRetriedOnceWithTheServersTi
     service.voice_list_body = R"([{"ShortName": "pt-BR-FranciscaNeural", "Locale": "pt-BR"}])";
     start();
     worker().submit("voices");
-    const auto event = next<frame::EdgeVoicesEvent>();
+    const auto event = next<edge::EdgeVoicesEvent>();
     EXPECT_EQ(service.voice_list_requests.size(), 2u);
     EXPECT_NEAR(edge_clock_correction(), service.clock_offset, 2);
 
@@ -494,7 +494,7 @@ TEST_F(EdgeWorkerTlsTest, SpeaksAndListsOverTlsWithATrustedCertificate) {
               "127.0.0.1:" + QByteArray::number(secure->port()));
 
     worker().submit("voices");
-    const auto voices = next<frame::EdgeVoicesEvent>();
+    const auto voices = next<edge::EdgeVoicesEvent>();
     EXPECT_EQ(voices.voices.size(), 1u);
 }
 

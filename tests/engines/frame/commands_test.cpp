@@ -2,10 +2,17 @@
 
 #include <string>
 
+#include "engines/edge/edge_messages.h"
 #include "engines/frame/commands.h"
+#include "engines/google/google_messages.h"
+#include "engines/local/local_messages.h"
 
 namespace vozelim::frame {
 namespace {
+
+using edge::EdgeSynthesizeCommand;
+using google::GoogleSynthesizeCommand;
+using local::LocalSaveCommand;
 
 TEST(Commands, EncodeUnderTheirOwnNamesWithTheTypesTheWorkersRead) {
     LocalSaveCommand save;

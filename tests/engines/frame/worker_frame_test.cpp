@@ -9,26 +9,31 @@
 namespace vozelim::frame {
 namespace {
 
+using engines::UiEventQueue;
+using engines::UiEventSink;
 using ::testing::ElementsAre;
 
 // Echoes "ping" as a "saved" event whose path is the payload's "n"; "fail" throws with the
-// payload's "message"; "silent_fail" throws something that is not a std::exception.
-class ScriptHandler : public CommandHandler {
+// payload's "message"; "busy" throws it as a refusal of a busy service; "silent_fail" throws
+// something that is not a std::exception.
+class ScriptHandler : public engines::CommandHandler {
   public:
     explicit ScriptHandler(bool start_fails = false, bool stop_fails = false)
         : _start_fails(start_fails), _stop_fails(stop_fails) {}
 
-    bool start(UiEventQueue&) override {
+    bool start(UiEventSink&) override {
         if (_start_fails)
             throw std::runtime_error("motor ausente");
         return true;
     }
 
-    void handle(const WorkerCommand& command, UiEventQueue& events) override {
+    void handle(const WorkerCommand& command, UiEventSink& events) override {
         if (command.cmd == "ping") {
             events.put(saved_event(std::nullopt, payload_text(command.payload, "n")));
         } else if (command.cmd == "fail") {
             throw std::runtime_error(payload_text(command.payload, "message"));
+        } else if (command.cmd == "busy") {
+            throw KindedFailure(payload_text(command.payload, "message"), FailureKind::ServiceBusy);
         } else if (command.cmd == "silent_fail") {
             throw 42;
         } else {
@@ -46,7 +51,7 @@ class ScriptHandler : public CommandHandler {
     bool _stop_fails;
 };
 
-class ScriptWorker : public Worker {
+class ScriptWorker : public engines::Worker {
   public:
     explicit ScriptWorker(std::shared_ptr<UiEventQueue> events, bool start_fails = false,
                           bool stop_fails = false)
@@ -108,11 +113,24 @@ TEST_F(WorkerFrameTest, AFailureIsOneErrorEventAndTheNextCommandRuns) {
                                       "error id=id-2 error=", "saved id=- ok path=7"));
 }
 
+TEST_F(WorkerFrameTest, AFailureOfAKindIsReportedWithIt) {
+    ScriptWorker worker(events);
+    worker.submit("busy", {{"request_id", std::string("id-4")}, {"message", std::string("429")}});
+    worker.submit("fail", {{"request_id", std::string("id-5")}});
+    const auto busy = test::event_as<ErrorEvent>(test::next_event(*events, 5000));
+    EXPECT_EQ(busy.request_id, "id-4");
+    EXPECT_EQ(busy.error, "429");
+    EXPECT_EQ(busy.failure, FailureKind::ServiceBusy);
+    EXPECT_EQ(test::event_as<ErrorEvent>(test::next_event(*events, 5000)).failure,
+              FailureKind::Other);
+}
+
 TEST_F(WorkerFrameTest, UnknownCommandsAreNamedInTheError) {
     ScriptWorker worker(events);
     worker.submit("dance", {{"request_id", std::string("id-3")}});
     EXPECT_THAT(drain(1), ElementsAre("error id=- error=Comando inválido: dance"));
-    EXPECT_EQ(event_request_id(unknown_command_event("x", std::string("id"))), "id");
+    EXPECT_EQ(event_request_id(engines::UiEvent(unknown_command_event("x", std::string("id")))),
+              "id");
 }
 
 TEST_F(WorkerFrameTest, AFailedStartIsFatalAndNoCommandIsTaken) {

@@ -125,7 +125,7 @@ class GoogleWorkerTest : public ::testing::Test {
 
     QTemporaryDir folder;
     LocalHttpServer server;
-    std::shared_ptr<frame::UiEventQueue> events = std::make_shared<frame::UiEventQueue>();
+    std::shared_ptr<engines::UiEventQueue> events = std::make_shared<engines::UiEventQueue>();
     std::unique_ptr<GoogleTTSWorker> worker;
 };
 
@@ -155,7 +155,7 @@ TEST_F(GoogleWorkerTest, VoiceListRequestAndTheRulesForItsEntries) {
     start_worker();
     worker->submit("voices", {{"api_key", "  " + std::string(kKey) + "\t"}});
 
-    EXPECT_THAT(next<frame::GoogleVoicesEvent>().voices,
+    EXPECT_THAT(next<google::GoogleVoicesEvent>().voices,
                 ElementsAre(GoogleVoiceInfo{"pt-BR-Standard-A", "FEMALE", {"pt-BR"}},
                             GoogleVoiceInfo{"en-US-X", "N/D", {"en-US", "en-GB"}},
                             GoogleVoiceInfo{" spaced ", "N/D", {"de-DE"}},
@@ -177,7 +177,7 @@ TEST_F(GoogleWorkerTest, VoiceListWithoutItsArrayIsEmpty) {
     start_worker();
     for (int i = 0; i < 4; ++i) {
         worker->submit("voices", {{"api_key", std::string(kKey)}});
-        EXPECT_TRUE(next<frame::GoogleVoicesEvent>().voices.empty()) << i;
+        EXPECT_TRUE(next<google::GoogleVoicesEvent>().voices.empty()) << i;
     }
 }
 
@@ -195,7 +195,7 @@ TEST_F(GoogleWorkerTest, SynthesisSendsTheExactBodyAndWritesTheWavsSamples) {
     payload["language_code"] = std::string(" pt-BR ");
     worker->submit("synthesize", payload);
 
-    const auto event = next<frame::GooglePreviewEvent>();
+    const auto event = next<google::GooglePreviewEvent>();
     EXPECT_EQ(event.request_id, std::optional<std::string>("rid-1"));
     EXPECT_TRUE(event.ok);
     EXPECT_EQ(event.temp_path, path("new/folders/out.wav"));
@@ -530,9 +530,9 @@ TEST_F(GoogleWorkerTest, UnwritableDestinationReportsItsDescription) {
 TEST_F(GoogleWorkerTest, RequestsThatCannotBeMadeAreRefusedWithoutTraffic) {
     start_worker();
     worker->submit("voices", {{"api_key", std::string(" \t\xc2\xa0 ")}});
-    EXPECT_EQ(next<frame::GoogleErrorEvent>().error, kMissingKey);
+    EXPECT_EQ(next<google::GoogleErrorEvent>().error, kMissingKey);
     worker->submit("voices");
-    next<frame::GoogleErrorEvent>();
+    next<google::GoogleErrorEvent>();
 
     const struct {
         const char* field;

@@ -84,7 +84,7 @@ class EspeakTest : public ::testing::Test {
 
 TEST_F(EspeakTest, WorkerListsThePortugueseVoicesAndSpeaksIntoAWavFile) {
     ASSERT_TRUE(dir.isValid());
-    const auto events = std::make_shared<frame::UiEventQueue>();
+    const auto events = std::make_shared<engines::UiEventQueue>();
     TTSWorker worker(events);
     worker.submit("voices");
     worker.submit("save", save_payload("r1", "Bom dia.", path("default.wav")));
@@ -101,7 +101,7 @@ TEST_F(EspeakTest, WorkerListsThePortugueseVoicesAndSpeaksIntoAWavFile) {
 
     const auto voices_event = test::next_event(*events);
     ASSERT_TRUE(voices_event);
-    const auto voices = test::event_as<frame::LocalVoicesEvent>(voices_event).voices;
+    const auto voices = test::event_as<local::LocalVoicesEvent>(voices_event).voices;
     EXPECT_GT(voices.size(), 50u);
     const VoiceInfo brazil{"roa/pt-BR", "Portuguese (Brazil)", "Masculina", {"pt-br", "pt"}};
     EXPECT_THAT(voices, Contains(brazil));

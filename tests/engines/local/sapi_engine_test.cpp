@@ -27,13 +27,13 @@ constexpr const char* kWineCannotSpeak =
 // Runs everywhere, wine included: the engine starts and its voices reach the list, with
 // the fallbacks for what a voice does not say about itself.
 TEST(SapiEngine, WorkerStartsTheEngineAndListsItsVoices) {
-    auto events = std::make_shared<frame::UiEventQueue>();
+    auto events = std::make_shared<engines::UiEventQueue>();
     TTSWorker worker(events);
     worker.submit("voices");
     worker.submit("quit");
     const auto listed = test::next_event(*events);
     ASSERT_TRUE(listed);
-    const auto voices = test::event_as<frame::LocalVoicesEvent>(listed).voices;
+    const auto voices = test::event_as<local::LocalVoicesEvent>(listed).voices;
     ASSERT_FALSE(voices.empty());
     for (const VoiceInfo& voice : voices) {
         EXPECT_FALSE(voice.id.empty());

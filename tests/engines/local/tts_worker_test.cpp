@@ -19,7 +19,7 @@ const std::string kFailure = "falha simulada";
 
 class TTSWorkerTest : public ::testing::Test {
   protected:
-    std::shared_ptr<frame::UiEventQueue> events = std::make_shared<frame::UiEventQueue>();
+    std::shared_ptr<engines::UiEventQueue> events = std::make_shared<engines::UiEventQueue>();
     std::shared_ptr<FakeSpeechScript> script = std::make_shared<FakeSpeechScript>();
     std::unique_ptr<TTSWorker> worker;
 
@@ -39,7 +39,7 @@ class TTSWorkerTest : public ::testing::Test {
     }
 
     std::vector<VoiceInfo> next_voices() {
-        return test::event_as<frame::LocalVoicesEvent>(test::next_event(*events, 5000)).voices;
+        return test::event_as<local::LocalVoicesEvent>(test::next_event(*events, 5000)).voices;
     }
 };
 
@@ -170,7 +170,7 @@ TEST_F(TTSWorkerTest, RefusalsComeAfterThePropertiesAndSpeakNothing) {
 TEST_F(TTSWorkerTest, EngineFailuresAreErrorsWithTheRequestId) {
     for (const std::string step : {"voice", "rate", "volume", "synthesize"}) {
         SCOPED_TRACE(step);
-        events = std::make_shared<frame::UiEventQueue>();
+        events = std::make_shared<engines::UiEventQueue>();
         script = std::make_shared<FakeSpeechScript>();
         script->fail_at = step;
         start();
