@@ -13,7 +13,7 @@ namespace {
 
 // Checked with `espeak-ng -x -v pt-br`: each respelling is stressed where operators stress the
 // word. Keys are lower case; a key with a hyphen matches the two words with the hyphen.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 25> kRespelt{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 26> kRespelt{{
     {"charlie", "Chárli"},
     {"foxtrot", "Fócstrot"},
     {"golf", "Gólfe"},
@@ -33,6 +33,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 25> kRespelt
     {"echo", "Éco"},
     {"gooddx", "Gud dê xis"},
     {"vhfdx", "vê agá efe dê xis"},
+    {"celsius", "Célsius"},
     {"radio", "Rádio"},
     {"network", "Nétuork"},
     {"call", "Cól"},

@@ -28,6 +28,7 @@ TEST(EspeakRespelling, PhoneticAlphabetAndRadioWordsAsOperatorsSayThem) {
         {"O servidor do EchoLink", "O servidor do Éco link"},
         {"Echo Test", "Éco Test"},
         {"DX na banda", "dê xis na banda"},
+        {"menos três graus Celsius", "menos três graus Célsius"},
         {"VHFDX e GoodDX", "vê agá efe dê xis e Gud dê xis"},
         {"QSY para 145", "quê esse ípsilon para 145"},
         {"qth, QSL e QRZ", "quê tê agá, quê esse ele e quê erre zê"},
