@@ -1,5 +1,6 @@
 #include "engines/local/espeak_respelling.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -7,45 +8,26 @@
 #include <vector>
 
 #include "common/text.h"
+#include "radio_text/spoken_forms.h"
 
 namespace vozelim::local {
 namespace {
 
 // Checked with `espeak-ng -x -v pt-br`: each respelling is stressed where operators stress the
 // word. Keys are lower case; a key with a hyphen matches the two words with the hyphen.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 26> kRespelt{{
-    {"charlie", "Chárli"},
-    {"foxtrot", "Fócstrot"},
-    {"golf", "Gólfe"},
-    {"india", "Índia"},
-    {"juliet", "Júliet"},
-    {"juliett", "Júliet"},
-    {"november", "Novémber"},
-    {"oscar", "Óscar"},
-    {"quebec", "Quebéc"},
-    {"victor", "Víctor"},
-    {"whiskey", "Uísqui"},
-    {"whisky", "Uísqui"},
-    {"x-ray", "Écs rei"},
-    {"xray", "Écs rei"},
-    {"yankee", "Iénqui"},
-    {"echolink", "Éco link"},
-    {"echo", "Éco"},
-    {"gooddx", "Gud dê xis"},
-    {"vhfdx", "vê agá efe dê xis"},
-    {"celsius", "Célsius"},
-    {"radio", "Rádio"},
-    {"network", "Nétuork"},
+constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kRespelt{{
+    {"charlie", "Chárli"},    {"foxtrot", "Fócstrot"}, {"golf", "Gólfe"},
+    {"india", "Índia"},       {"juliet", "Júliet"},    {"juliett", "Júliet"},
+    {"november", "Novémber"}, {"oscar", "Óscar"},      {"quebec", "Quebéc"},
+    {"victor", "Víctor"},     {"whiskey", "Uísqui"},   {"whisky", "Uísqui"},
+    {"x-ray", "Écs rei"},     {"xray", "Écs rei"},     {"yankee", "Iénqui"},
+    {"echolink", "Éco link"}, {"echo", "Éco"},         {"gooddx", "Gud dê xis"},
+    {"celsius", "Célsius"},   {"radio", "Rádio"},      {"network", "Nétuork"},
     {"call", "Cól"},
-    {"dx", "dê xis"},
-    {"utc", "u tê cê"},
-    {"zvei", "zê vê é i"},
 }};
 
-// Acronyms read letter by letter, with these letter names.
-constexpr std::array<std::string_view, 26> kLetterNames{
-    "á",   "bê", "cê", "dê",  "é",    "efe",  "gê", "agá", "i",  "jota",   "cá",  "ele",     "eme",
-    "ene", "ó",  "pê", "quê", "erre", "esse", "tê", "u",   "vê", "dáblio", "xis", "ípsilon", "zê"};
+// Acronyms eSpeak NG reads as a word or a number, said by the names of their letters.
+constexpr std::array<std::string_view, 4> kSpelled{"dx", "utc", "vhfdx", "zvei"};
 
 bool is_ascii_letter(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -101,14 +83,10 @@ std::vector<Word> find_words(std::string_view text) {
 }
 
 std::string spelled(std::string_view letters) {
-    std::string out;
-    for (const char c : letters) {
-        if (!out.empty())
-            out += ' ';
-        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        out += kLetterNames[static_cast<std::size_t>(lower - 'a')];
-    }
-    return out;
+    std::string capitals(letters);
+    for (char& c : capitals)
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return radio_text::in_letter_names(capitals);
 }
 
 // Q codes (QTH, QSL, QSY...) by the names of their letters; no Portuguese word is a Q, a
@@ -183,9 +161,11 @@ class Respeller {
                 return std::string(*found);
             }
         }
-        if (const auto found = lookup(ascii_lower(current)))
+        const std::string lower = ascii_lower(current);
+        if (const auto found = lookup(lower))
             return std::string(*found);
-        if (is_q_code(current))
+        if (is_q_code(current) ||
+            std::find(kSpelled.begin(), kSpelled.end(), lower) != kSpelled.end())
             return spelled(current);
         if (current == "E" && is_spelled_letter(i))
             return std::string("é");
