@@ -112,6 +112,7 @@ class BatchPipelineTest : public ::testing::Test {
             // No real wait: what is outstanding during a pause is what the pause sees.
             retries.pause = [this](std::chrono::milliseconds delay) {
                 pauses.push_back({delay.count(), worker.commands.size() - answered});
+                reported_at_pauses.push_back(done.size());
             };
             retries.on_wait = [this](const BatchItem& waiting, int retry, std::chrono::milliseconds,
                                      const std::string& refusal) {
@@ -147,6 +148,7 @@ class BatchPipelineTest : public ::testing::Test {
     std::map<std::string, int> busy;  // how many times a text is refused as by a busy service
     bool retrying = true;
     std::vector<std::pair<long long, std::size_t>> pauses;  // {ms, requests outstanding}
+    std::vector<std::size_t> reported_at_pauses;            // items reported by then
     std::vector<std::string> waits;
     std::vector<engines::UiEvent> extra;  // handed out before the worker's next answer
     std::size_t answered = 0;
@@ -215,6 +217,16 @@ TEST_F(BatchPipelineTest, RequestsABusyServiceRefusedAreSentAgainAloneAfterGrowi
     busy = {{"dois", 1}};
     EXPECT_EQ(run(items).retries, 0);
     EXPECT_EQ(done[1], (Done{2, 2, true, "ocupado: dois"}));
+}
+
+// What was done before a refused request is in place and reported before its pause: a busy
+// service's wait holds back no file already made. What comes after it in the batch waits
+// for it, to keep the batch's order.
+TEST_F(BatchPipelineTest, WhatIsDoneIsReportedBeforeARetryWaits) {
+    busy = {{"tres", 2}};
+    run({item(1, "um"), item(2, "dois"), item(3, "tres"), item(4, "quatro")});
+    EXPECT_THAT(reported_at_pauses, ElementsAre(2u, 2u));
+    EXPECT_EQ(done.size(), 4u);
 }
 
 TEST_F(BatchPipelineTest, KeepsAFewRequestsWithTheWorker) {

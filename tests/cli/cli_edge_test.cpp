@@ -157,6 +157,56 @@ TEST_F(CliEdgeTest, BatchWaitsOutABurstOfRefusals) {
                                      "novas tentativas\n"));
 }
 
+// Without the tests' own pause, the first wait after a busy refusal is one second.
+TEST_F(CliEdgeTest, BatchFirstWaitsOneSecond) {
+    service.refuse_handshakes = 2;  // the request and the client's second look
+    service.refusal_status = 429;
+    write_text("lote.txt", "um\tum\n");
+    const auto result = edge({"--lote", "lote.txt", "--voz", "pt-BR-AntonioNeural"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_THAT(result.err,
+                HasSubstr("; aguardando 1 s para tentar de novo (1ª de 3 tentativas)\n"));
+    EXPECT_THAT(result.err,
+                EndsWith("Lote: 1 de 1 linhas geradas, 0 com falha, 1 nova tentativa\n"));
+}
+
+// Refusals that say the request itself will not do, and a connection lost once the audio
+// has begun, are the line's failure at once: sending it again would only repeat them.
+TEST_F(CliEdgeTest, FinalRefusalsAreNotSentAgain) {
+    environment = test::with_variable(std::move(environment), "VOZELIM_TEST_RETRY_MS", "10");
+    struct Case {
+        const char* name;
+        int refused_status;  // every handshake, 0 for none
+        TurnScript::Reply reply;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"lasting 403", 403, TurnScript::Reply::audio, "HTTP 403"},
+        {"lasting 404", 404, TurnScript::Reply::audio, "HTTP 404"},
+        {"cut midway", 0, TurnScript::Reply::drop_midway, "Edge"},
+        {"closed midway", 0, TurnScript::Reply::close_midway, "Edge"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.refuse_handshakes = c.refused_status != 0 ? 1000 : 0;
+        service.refusal_status = c.refused_status;
+        service.default_turn.reply = c.reply;
+        service.handshakes.clear();
+        service.sessions.clear();
+        write_text("lote.txt", "um\tum\n");
+        const auto result = edge({"--lote", "lote.txt", "--voz", "pt-BR-AntonioNeural"});
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_THAT(result.err, HasSubstr("Linha 1: um: "));
+        EXPECT_THAT(result.err, HasSubstr(c.reason));
+        EXPECT_THAT(result.err, Not(HasSubstr("aguardando")));
+        EXPECT_THAT(result.err, EndsWith("\nLote: 0 de 1 linhas geradas, 1 com falha\n"));
+        // One request: the client's own second look at a refused handshake, and its one try
+        // with the service's clock, aside.
+        EXPECT_LE(service.handshakes.size(), 4u);
+        EXPECT_LE(service.sessions.size(), 1u);
+    }
+}
+
 // Ctrl-C while the service keeps the next answer back: the finished file stays, the
 // worker's MP3 and the request's WAV do not (the fixture checks the temporary folder).
 TEST_F(CliEdgeTest, InterruptWhileWaitingForTheService) {
