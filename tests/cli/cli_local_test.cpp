@@ -811,6 +811,22 @@ TEST_F(CliLocalTest, WritingAFileCallsNoSoundServer) {
     EXPECT_EQ(read_written_wav(at("fala.wav")).format.sample_rate, 22050);
 }
 
+// Finished files are put in place in groups of a bounded size, each file waiting being an
+// open file: a long batch of quick texts runs within a small allowance of open files, as a
+// service's or a cron job's may be.
+TEST_F(CliLocalTest, LongBatchRunsWithFewOpenFiles) {
+    std::string batch;
+    for (int i = 0; i < 1000; ++i)
+        batch += "f" + std::to_string(i) + "\tá\n";
+    write_text("lote.txt", batch);
+    test::ProcessSpec spec = launch({"--lote", "lote.txt", "--pasta", "out", "--voz", "roa/pt-BR"});
+    // The allowance is the program's alone: the shell that sets it becomes the program.
+    spec.argv.insert(spec.argv.begin(), {"/bin/sh", "-c", "ulimit -n 200 && exec \"$0\" \"$@\""});
+    const auto result = test::run_process(spec, 120000);
+    EXPECT_EQ(result.exit_status, 0) << result.err.substr(0, 2000);
+    EXPECT_THAT(result.err, EndsWith("\nLote: 1000 de 1000 linhas geradas, 0 com falha\n"));
+}
+
 TEST_F(CliLocalTest, InterruptedBatchLeavesFinishedFilesOnly) {
     stop_batch([](test::ChildProcess& child) { child.interrupt(); }, 130);
 }
