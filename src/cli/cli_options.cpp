@@ -234,6 +234,10 @@ struct Parser {
             refuse(
                 "--mostrar-texto mostra o texto de um aviso ou de um lote: não use "
                 "--listar-vozes nem --pacote-svxlink");
+        if (o.svxlink_pack && !o.normalize)
+            refuse(
+                "--pacote-svxlink nivela cada clipe, a -6 dBFS ou ao --nivel: não use "
+                "--sem-normalizar");
         if (o.pack_texts && !o.svxlink_pack)
             refuse("--textos vale só com --pacote-svxlink");
         if (o.language_given && o.provider == Provider::Local && !o.list_voices)

@@ -194,7 +194,9 @@ int SvxlinkPackMode::run() {
     for (const PackClip* link : links) {
         const std::string final_path = file_of(*final_link_target(clips, *link));
         BatchResult result;
-        if (!fs::exists(fs::u8path(final_path))) {
+        // A file: whatever else stands at the clip's name (a folder, say) kept it from being
+        // made.
+        if (!fs::is_regular_file(fs::u8path(final_path))) {
             result.failed = true;
             result.reason = "link para um clipe que não foi gerado";
         } else if (const auto failure =

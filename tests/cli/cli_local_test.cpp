@@ -254,6 +254,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--idioma", "en-US", "oi"},
                   "",
                   "--idioma vale só para as fontes edge e google e para --listar-vozes"},
+        UsageCase{"pack_with_trim",
+                  {"--pacote-svxlink", "voz", "--aparar"},
+                  "",
+                  "--pacote-svxlink grava a voz inteira em PASTA/pt_BR, a 16000 Hz, aparando "
+                  "cada clipe conforme a lista: não use TEXTO, --arquivo-texto, --lote, --saida, "
+                  "--pasta, --listar-vozes, --perfil, --preset nem --aparar"},
+        UsageCase{"pack_without_normalising",
+                  {"--pacote-svxlink", "voz", "--sem-normalizar"},
+                  "",
+                  "--pacote-svxlink nivela cada clipe, a -6 dBFS ou ao --nivel: não use "
+                  "--sem-normalizar"},
+        UsageCase{"texts_without_pack",
+                  {"--textos", "textos.tsv", "oi"},
+                  "",
+                  "--textos vale só com --pacote-svxlink"},
         UsageCase{"standard_output_with_preset",
                   {"-o", "-", "--preset", "ambos", "oi"},
                   "",

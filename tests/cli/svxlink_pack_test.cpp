@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/clip_edits.h"
 #include "audio/wav_convert.h"
 #include "cli/cli_fixture.h"
 #include "cli/svxlink_data.h"
@@ -77,6 +78,22 @@ int peak_of(const std::string& bytes) {
         peak = std::max(peak, std::abs(static_cast<int>(sample)));
     }
     return peak;
+}
+
+// How many samples at each end are at or below the threshold trimming cuts at.
+std::pair<std::size_t, std::size_t> silent_ends(const std::string& bytes) {
+    const std::size_t count = bytes.size() < 44 ? 0 : (bytes.size() - 44) / 2;
+    const auto silent = [&](std::size_t i) {
+        return std::abs(static_cast<int>(static_cast<std::int16_t>(u16(bytes, 44 + 2 * i)))) <=
+               kSilenceThreshold;
+    };
+    std::size_t lead = 0;
+    while (lead < count && silent(lead))
+        ++lead;
+    std::size_t trail = 0;
+    while (trail < count - lead && silent(count - 1 - trail))
+        ++trail;
+    return {lead, trail};
 }
 
 std::vector<cli::PackClip> our_clips() {
@@ -181,6 +198,70 @@ TEST_F(SvxlinkPackTextsTest, LinesThatNameNoSpokenClipAreUsageErrorsBeforeAnythi
               "vozelim-cli: 3 linhas de textos.tsv sem clipe da voz\n"
               "Use \"vozelim-cli --help\" para ver as opções.\n");
     EXPECT_EQ(files(), std::vector<std::string>{"textos.tsv"});
+}
+
+// --nivel reaches every clip. The clips the list trims keep no more than the trimming margin
+// of silence at either end; the others are as the engine spoke them, as long as in the pack
+// made at -6 dBFS (the level moves no sample across the threshold of a clip left untrimmed).
+TEST_F(SvxlinkPackTextsTest, TheLevelReachesEveryClipAndOnlyTheListedOnesAreTrimmed) {
+    const auto pack = made_pack();
+    if (!pack)
+        GTEST_SKIP() << "no pack made at " << VOZELIM_SVXLINK_PACK;
+    const auto result = cli({"--pacote-svxlink", "voz", "--nivel", "-12", "--velocidade", "280"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const fs::path ours = fs::u8path(at("voz")) / cli::kSvxlinkLanguage;
+    const int level = peak_for_level(-12);
+    const std::size_t margin = 16000 * kTrimMarginMs / 1000;
+    std::vector<std::string> faults;
+    std::size_t trimmed = 0;
+    for (const auto& clip : our_clips()) {
+        if (clip.link)
+            continue;
+        const std::string bytes = read_all(ours / fs::u8path(clip.name + ".wav"));
+        if (peak_of(bytes) != level)
+            faults.push_back(clip.name + ": peak " + std::to_string(peak_of(bytes)));
+        const auto [lead, trail] = silent_ends(bytes);
+        if (clip.trim) {
+            ++trimmed;
+            if (lead > margin || trail > margin)
+                faults.push_back(clip.name + ": " + std::to_string(lead) + " and " +
+                                 std::to_string(trail) + " silent samples at its ends");
+        } else if (bytes.size() != read_all(*pack / fs::u8path(clip.name + ".wav")).size()) {
+            faults.push_back(clip.name + ": not as long as spoken");
+        }
+    }
+    EXPECT_THAT(faults, IsEmpty());
+    EXPECT_GT(trimmed, 500u);
+}
+
+// A clip that cannot be made (a folder stands at its name) is its line's failure, and every
+// link to it fails too instead of leading to the folder. A file where a link belongs (from a
+// voice made before) gives way to the link.
+TEST_F(SvxlinkPackTextsTest, LinksToAClipNotMadeFailAndLinksReplaceWhatWasThere) {
+    const fs::path voice = fs::u8path(at("voz")) / cli::kSvxlinkLanguage / "Default";
+    fs::create_directories(voice / "0.wav");
+    write_text("voz/pt_BR/Default/phonetic_1.wav", "uma voz de antes");
+    const auto result = cli({"--pacote-svxlink", "voz", "--velocidade", "280"});
+    EXPECT_EQ(result.exit_status, 1);
+    const auto clips = our_clips();
+    int failed = 1;
+    for (const auto& clip : clips) {
+        if (clip.link && cli::final_link_target(clips, clip) == "Default/0") {
+            ++failed;
+            EXPECT_THAT(result.err, HasSubstr(": " + clip.name +
+                                              ".wav: link para um clipe que não foi gerado\n"));
+            EXPECT_FALSE(fs::exists(fs::symlink_status(
+                fs::u8path(at("voz")) / cli::kSvxlinkLanguage / fs::u8path(clip.name + ".wav"))))
+                << clip.name;
+        }
+    }
+    EXPECT_GT(failed, 1);
+    EXPECT_THAT(result.err, HasSubstr(": Default/0.wav: "));
+    const int total = static_cast<int>(clips.size());
+    EXPECT_THAT(result.err, HasSubstr("Lote: " + std::to_string(total - failed) + " de " +
+                                      std::to_string(total) + " linhas geradas, " +
+                                      std::to_string(failed) + " com falha\n"));
+    EXPECT_EQ(fs::read_symlink(voice / "phonetic_1.wav").generic_u8string(), "1.wav");
 }
 
 TEST_F(SvxlinkPackTextsTest, TheOperatorsLineReplacesOursAndTheOthersStayOurs) {
