@@ -199,6 +199,28 @@ foreach {-> name} $english_procs {
     }
 }
 
+# Each feminine caller of the grammar is a handler of these scripts, by the module's script
+# and the procedure's name, so that a handler renamed by a new release is noticed.
+if {![regexp {variable feminine_callers \{([^\}]*)\}} $ours -> callers] ||
+    [llength $callers] == 0} {
+    fail "no feminine callers found in locale.tcl"
+} else {
+    foreach caller $callers {
+        set module [lindex [split $caller :] 0]
+        set name [namespace tail $caller]
+        set path [file join $scripts_dir events.d $module.tcl]
+        set source ""
+        if {[file readable $path]} {
+            set f [open $path r]
+            set source [read $f]
+            close $f
+        }
+        if {![regexp -line "^proc\\s+$name\\s" $source]} {
+            fail "the feminine caller $caller is no procedure of $path"
+        }
+    }
+}
+
 # The clips the scripts name outright. A module's scripts call playMsg with the clip alone
 # (their own playMsg adds the module's context); the others give the context first.
 proc script_clips {path} {
