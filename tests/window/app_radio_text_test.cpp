@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 #include "window/app_fixture.h"
 
@@ -121,6 +123,23 @@ TEST_F(AppRadioTextTest, ABadDictionaryLineStopsTheRequestAndIsNamed) {
     click(find<QCheckBox>("🔤 Texto de rádio"));
     click(app->btn_speak);
     EXPECT_EQ(last_text(local), kTyped);
+}
+
+// The program reads the user's dictionary from the configuration folder: on Linux the one
+// XDG_CONFIG_HOME names.
+TEST(AppDictionaryPathTest, IsInTheUsersConfigurationFolder) {
+    if (QSysInfo::kernelType() != QStringLiteral("linux"))
+        GTEST_SKIP() << "XDG_CONFIG_HOME is read on Linux";
+    QTemporaryDir config;
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    const bool was_set = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    const AppServices services = default_app_services();
+    if (was_set)
+        qputenv("XDG_CONFIG_HOME", saved);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(services.dictionary_path, (config.path() + "/vozelim/dicionario.tsv").toStdString());
 }
 
 }  // namespace
