@@ -7,11 +7,9 @@
 
 #include "cli/interrupt.h"
 #include "common/text.h"
-#include "engines/edge/edge_tts_worker.h"
 #include "engines/frame/commands.h"
-#include "engines/google/google_tts_worker.h"
 #include "engines/local/speech_engine.h"
-#include "engines/local/tts_worker.h"
+#include "session/providers.h"
 #include "session/save_targets.h"
 #include "session/text_file.h"
 
@@ -47,16 +45,10 @@ std::string RunContext::folder() const {
 }
 
 std::unique_ptr<frame::CommandSink> RunContext::_make_worker() const {
-    switch (_options.provider) {
-        case Provider::Google:
-            return std::make_unique<google::GoogleTTSWorker>(_events,
-                                                             google_settings_from_environment());
-        case Provider::Edge:
-            return std::make_unique<edge::EdgeTTSWorker>(_events, edge_options_from_environment());
-        case Provider::Local:
-            break;
-    }
-    return std::make_unique<local::TTSWorker>(_events);
+    WorkerSettings settings;
+    settings.google = google_settings_from_environment;
+    settings.edge = edge_options_from_environment;
+    return provider_row(_options.provider).make_worker(_events, settings);
 }
 
 void RunContext::start() {

@@ -1,24 +1,17 @@
 #include "session/provider.h"
 
+#include "session/providers.h"
+
 namespace vozelim {
 
 const char* provider_label(Provider provider) {
-    switch (provider) {
-        case Provider::Edge:
-            return kEdgeProvider;
-        case Provider::Google:
-            return kGoogleProvider;
-        case Provider::Local:
-            break;
-    }
-    return kLocalProvider;
+    return *provider_row(provider).label;
 }
 
 Provider provider_from_label(const std::string& label) {
-    if (label == kEdgeProvider)
-        return Provider::Edge;
-    if (label == kGoogleProvider)
-        return Provider::Google;
+    for (const Provider provider : kProviders)
+        if (label == provider_label(provider))
+            return provider;
     return Provider::Local;
 }
 

@@ -4,59 +4,20 @@
 #include <QString>
 
 #include "common/text.h"
-#include "engines/frame/commands.h"
-#include "engines/ui_event.h"
-#include "session/edge_prosody.h"
 #include "session/file_names.h"
+#include "session/providers.h"
 
 namespace vozelim {
 
 frame::WorkerCommand build_command(const SynthesisChoices& choices, Purpose purpose,
                                    const std::string& request_id, const std::string& temp_path,
                                    int google_sample_rate, bool audio_in_memory) {
-    switch (choices.provider) {
-        case Provider::Google: {
-            google::GoogleSynthesizeCommand command;
-            command.purpose = purpose == Purpose::Preview ? "preview" : "save";
-            command.request_id = request_id;
-            command.api_key = choices.api_key;
-            command.text = choices.text;
-            command.voice_name = choices.voice_id;
-            command.language_code = choices.language_code;
-            command.sample_rate =
-                purpose == Purpose::Preview ? kGooglePreviewRate : google_sample_rate;
-            command.temp_path = temp_path;
-            return frame::to_command(command);
-        }
-        case Provider::Edge: {
-            edge::EdgeSynthesizeCommand command;
-            command.request_id = request_id;
-            command.text = choices.text;
-            command.voice_id = choices.voice_id;
-            command.rate = _edge_percent_from_rate(static_cast<double>(choices.rate));
-            command.volume = _edge_percent_from_volume(choices.volume);
-            command.temp_path = temp_path;
-            return frame::to_command(command);
-        }
-        case Provider::Local:
-            break;
-    }
-    local::LocalSaveCommand command;
-    command.request_id = request_id;
-    command.text = choices.text;
-    command.temp_path = temp_path;
-    command.voice_id = choices.voice_id;
-    command.rate = choices.rate;
-    command.volume = choices.volume;
-    command.audio_in_memory = audio_in_memory;
-    return frame::to_command(command);
+    return provider_row(choices.provider)
+        .request(choices, purpose, request_id, temp_path, google_sample_rate, audio_in_memory);
 }
 
 frame::WorkerCommand build_voices_command(Provider provider, const std::string& api_key) {
-    frame::VoicesCommand command;
-    if (provider == Provider::Google)
-        command.api_key = api_key;
-    return frame::to_command(command);
+    return provider_row(provider).voices_command(api_key);
 }
 
 const AudioProfile& _profile_by_key(const std::string& key) {

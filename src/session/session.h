@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,9 +82,11 @@ class Session {
     // Why no voice can be chosen: the provider lists none, or none for `language_code`.
     std::string no_voice_text(Provider provider, const std::string& language_code) const;
 
-    // Label → id of the online voices last shown.
-    const OrderedMap<std::string>& shown_google_voices() const { return _google_shown; }
-    const OrderedMap<std::string>& shown_edge_voices() const { return _edge_shown; }
+    // Label → id of the voices last shown: a provider's whole list, or online the language
+    // last shown.
+    const OrderedMap<std::string>& shown_voices(Provider provider) const {
+        return _shown[static_cast<std::size_t>(provider)];
+    }
 
     LocalVoiceCatalogue local_voices;
     GoogleVoiceCatalogue google_voices;
@@ -90,8 +94,10 @@ class Session {
     PendingRequests requests;
 
   private:
-    OrderedMap<std::string> _google_shown;
-    OrderedMap<std::string> _edge_shown;
+    VoiceCatalogue& _catalogue(Provider provider);
+    const VoiceCatalogue& _catalogue(Provider provider) const;
+
+    std::array<OrderedMap<std::string>, kProviders.size()> _shown;
 };
 
 // The status texts of a front end.

@@ -68,6 +68,28 @@ std::optional<std::string> LocalVoiceCatalogue::default_label() const {
     return _by_label.begin()->first;
 }
 
+bool LocalVoiceCatalogue::take(const engines::UiEvent& event) {
+    const auto* list = std::get_if<local::LocalVoicesEvent>(&event);
+    if (list)
+        replace(list->voices);
+    return list != nullptr;
+}
+
+std::optional<VoiceEntry> LocalVoiceCatalogue::default_voice(const std::string&) const {
+    const auto label = default_label();
+    if (!label)
+        return std::nullopt;
+    const VoiceInfo& voice = *_by_label.find(*label);
+    return VoiceEntry{voice.id, *label, voice.languages};
+}
+
+OrderedMap<std::string> LocalVoiceCatalogue::voices_for(const std::string&) const {
+    OrderedMap<std::string> ids;
+    for (const auto& [label, voice] : _by_label)
+        ids.insert(label, voice.id);
+    return ids;
+}
+
 std::string LocalVoiceCatalogue::id_of(const std::string& label) const {
     const VoiceInfo* voice = _by_label.find(label);
     return voice ? voice->id : std::string();
@@ -96,8 +118,8 @@ std::vector<VoiceEntry> LocalVoiceCatalogue::entries(const std::string& language
     return list;
 }
 
-template <typename Voice>
-void OnlineVoiceCatalogue<Voice>::replace(const std::vector<Voice>& voices) {
+template <typename Voice, typename Event>
+void OnlineVoiceCatalogue<Voice, Event>::replace(const std::vector<Voice>& voices) {
     ByLanguage grouped;
     for (const auto& voice : voices) {
         for (const auto& code : language_codes(voice))
@@ -106,23 +128,24 @@ void OnlineVoiceCatalogue<Voice>::replace(const std::vector<Voice>& voices) {
     _by_language = std::move(grouped);
 }
 
-template <typename Voice>
-std::vector<std::string> OnlineVoiceCatalogue<Voice>::codes() const {
+template <typename Voice, typename Event>
+std::vector<std::string> OnlineVoiceCatalogue<Voice, Event>::codes() const {
     std::vector<std::string> list;
     for (const auto& entry : _by_language)
         list.push_back(entry.first);
     return list;
 }
 
-template <typename Voice>
-std::optional<std::string> OnlineVoiceCatalogue<Voice>::preferred_code() const {
+template <typename Voice, typename Event>
+std::optional<std::string> OnlineVoiceCatalogue<Voice, Event>::preferred_code() const {
     if (_by_language.empty())
         return std::nullopt;
     return _by_language.count("pt-BR") ? std::string("pt-BR") : _by_language.begin()->first;
 }
 
-template <typename Voice>
-OrderedMap<std::string> OnlineVoiceCatalogue<Voice>::voices_for(const std::string& code) const {
+template <typename Voice, typename Event>
+OrderedMap<std::string> OnlineVoiceCatalogue<Voice, Event>::voices_for(
+    const std::string& code) const {
     OrderedMap<std::string> map;
     const auto found = _by_language.find(code);
     if (found == _by_language.end())
@@ -132,8 +155,8 @@ OrderedMap<std::string> OnlineVoiceCatalogue<Voice>::voices_for(const std::strin
     return map;
 }
 
-template <typename Voice>
-std::vector<VoiceEntry> OnlineVoiceCatalogue<Voice>::entries(const std::string& code) const {
+template <typename Voice, typename Event>
+std::vector<VoiceEntry> OnlineVoiceCatalogue<Voice, Event>::entries(const std::string& code) const {
     std::vector<VoiceEntry> list;
     const auto found = _by_language.find(code);
     if (found == _by_language.end())
@@ -152,8 +175,8 @@ std::vector<VoiceEntry> OnlineVoiceCatalogue<Voice>::entries(const std::string& 
     return list;
 }
 
-template <typename Voice>
-std::vector<VoiceEntry> OnlineVoiceCatalogue<Voice>::entries() const {
+template <typename Voice, typename Event>
+std::vector<VoiceEntry> OnlineVoiceCatalogue<Voice, Event>::entries() const {
     std::vector<VoiceEntry> list;
     std::set<std::string> seen;
     for (const auto& entry : _by_language) {
@@ -165,7 +188,24 @@ std::vector<VoiceEntry> OnlineVoiceCatalogue<Voice>::entries() const {
     return list;
 }
 
-template class OnlineVoiceCatalogue<GoogleVoiceInfo>;
-template class OnlineVoiceCatalogue<EdgeVoiceInfo>;
+template <typename Voice, typename Event>
+bool OnlineVoiceCatalogue<Voice, Event>::take(const engines::UiEvent& event) {
+    const auto* list = std::get_if<Event>(&event);
+    if (list)
+        replace(list->voices);
+    return list != nullptr;
+}
+
+template <typename Voice, typename Event>
+std::optional<VoiceEntry> OnlineVoiceCatalogue<Voice, Event>::default_voice(
+    const std::string& code) const {
+    const auto list = entries(code.empty() ? preferred_language() : code);
+    if (list.empty())
+        return std::nullopt;
+    return list.front();
+}
+
+template class OnlineVoiceCatalogue<GoogleVoiceInfo, google::GoogleVoicesEvent>;
+template class OnlineVoiceCatalogue<EdgeVoiceInfo, edge::EdgeVoicesEvent>;
 
 }  // namespace vozelim

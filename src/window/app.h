@@ -53,14 +53,10 @@ class App : public QObject {
 
     // The catalogues and the outstanding requests; the fields below show into it.
     Session session;
-    const OrderedMap<VoiceInfo>& voice_map = session.local_voices.by_label();
     std::map<std::string, AudioProfile> profile_map;
     const GoogleVoiceCatalogue::ByLanguage& google_voices_by_lang =
         session.google_voices.by_language();
-    // The voices of the selected language, as the voice list shows them.
-    const OrderedMap<std::string>& google_voice_map = session.shown_google_voices();
     const EdgeVoiceCatalogue::ByLanguage& edge_voices_by_lang = session.edge_voices.by_language();
-    const OrderedMap<std::string>& edge_voice_map = session.shown_edge_voices();
 
     Observable<std::string> provider_var{kLocalProvider};
     Observable<std::string> google_key_var;
@@ -79,9 +75,6 @@ class App : public QObject {
     Observable<std::string> out_dir_var;
     Observable<std::string> filename_var{"tts.wav"};
     Observable<std::string> status_var{"Carregando vozes..."};
-
-    const std::map<std::string, PendingSave>& _pending_saves = session.requests.saves();
-    const std::map<std::string, PendingPreview>& _pending_previews = session.requests.previews();
 
     QComboBox* provider_combo = nullptr;
     QPushButton* btn_reload_online = nullptr;

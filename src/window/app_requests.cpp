@@ -1,5 +1,7 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <array>
+#include <cstddef>
 #include <exception>
 
 #include "common/text.h"
@@ -19,15 +21,9 @@ Provider App::_provider() const {
 }
 
 frame::CommandSink& App::_worker_of(Provider provider) {
-    switch (provider) {
-        case Provider::Google:
-            return *google_worker;
-        case Provider::Edge:
-            return *edge_worker;
-        case Provider::Local:
-            break;
-    }
-    return *worker;
+    const std::array<frame::CommandSink*, kProviders.size()> workers = {
+        worker.get(), edge_worker.get(), google_worker.get()};
+    return *workers[static_cast<std::size_t>(provider)];
 }
 
 SynthesisChoices App::_choices(const std::string& content) const {

@@ -3,19 +3,16 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include "engines/edge/edge_tts_worker.h"
-#include "engines/google/google_tts_worker.h"
-#include "engines/local/tts_worker.h"
+#include "session/providers.h"
 #include "window/qt_dialogs.h"
 
 namespace vozelim {
 namespace {
 
-template <typename W>
-WorkerFactory factory_of() {
-    return [](std::shared_ptr<engines::UiEventQueue> ui_events)
-               -> std::unique_ptr<frame::CommandSink> {
-        return std::make_unique<W>(std::move(ui_events));
+// The provider's real worker, connecting to the services themselves.
+WorkerFactory factory_of(Provider provider) {
+    return [provider](std::shared_ptr<engines::UiEventQueue> ui_events) {
+        return provider_row(provider).make_worker(std::move(ui_events), WorkerSettings{});
     };
 }
 
@@ -23,9 +20,9 @@ WorkerFactory factory_of() {
 
 AppServices default_app_services() {
     AppServices services;
-    services.local_worker = factory_of<local::TTSWorker>();
-    services.google_worker = factory_of<google::GoogleTTSWorker>();
-    services.edge_worker = factory_of<edge::EdgeTTSWorker>();
+    services.local_worker = factory_of(Provider::Local);
+    services.google_worker = factory_of(Provider::Google);
+    services.edge_worker = factory_of(Provider::Edge);
     services.sound_player = [] { return make_sound_player(); };
     services.shell = make_shell();
     services.dialogs = std::make_unique<QtDialogs>();

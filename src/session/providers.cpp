@@ -1,0 +1,120 @@
+#include "session/providers.h"
+
+#include <array>
+
+#include "engines/edge/edge_messages.h"
+#include "engines/frame/commands.h"
+#include "engines/google/google_messages.h"
+#include "engines/local/local_messages.h"
+#include "engines/local/tts_worker.h"
+#include "session/edge_prosody.h"
+#include "session/session.h"
+
+namespace vozelim {
+namespace {
+
+std::unique_ptr<frame::CommandSink> local_worker(std::shared_ptr<engines::UiEventSink> events,
+                                                 const WorkerSettings&) {
+    return std::make_unique<local::TTSWorker>(std::move(events));
+}
+
+std::unique_ptr<frame::CommandSink> google_worker(std::shared_ptr<engines::UiEventSink> events,
+                                                  const WorkerSettings& settings) {
+    return std::make_unique<google::GoogleTTSWorker>(std::move(events), settings.google());
+}
+
+std::unique_ptr<frame::CommandSink> edge_worker(std::shared_ptr<engines::UiEventSink> events,
+                                                const WorkerSettings& settings) {
+    return std::make_unique<edge::EdgeTTSWorker>(std::move(events), settings.edge());
+}
+
+frame::WorkerCommand voices_without_key(const std::string&) {
+    return frame::to_command(frame::VoicesCommand{});
+}
+
+frame::WorkerCommand voices_with_key(const std::string& api_key) {
+    frame::VoicesCommand command;
+    command.api_key = api_key;
+    return frame::to_command(command);
+}
+
+frame::WorkerCommand local_request(const SynthesisChoices& choices, Purpose,
+                                   const std::string& request_id, const std::string& temp_path, int,
+                                   bool audio_in_memory) {
+    local::LocalSaveCommand command;
+    command.request_id = request_id;
+    command.text = choices.text;
+    command.temp_path = temp_path;
+    command.voice_id = choices.voice_id;
+    command.rate = choices.rate;
+    command.volume = choices.volume;
+    command.audio_in_memory = audio_in_memory;
+    return frame::to_command(command);
+}
+
+frame::WorkerCommand google_request(const SynthesisChoices& choices, Purpose purpose,
+                                    const std::string& request_id, const std::string& temp_path,
+                                    int google_sample_rate, bool) {
+    google::GoogleSynthesizeCommand command;
+    command.purpose = purpose == Purpose::Preview ? "preview" : "save";
+    command.request_id = request_id;
+    command.api_key = choices.api_key;
+    command.text = choices.text;
+    command.voice_name = choices.voice_id;
+    command.language_code = choices.language_code;
+    command.sample_rate = purpose == Purpose::Preview ? kGooglePreviewRate : google_sample_rate;
+    command.temp_path = temp_path;
+    return frame::to_command(command);
+}
+
+frame::WorkerCommand edge_request(const SynthesisChoices& choices, Purpose,
+                                  const std::string& request_id, const std::string& temp_path, int,
+                                  bool) {
+    edge::EdgeSynthesizeCommand command;
+    command.request_id = request_id;
+    command.text = choices.text;
+    command.voice_id = choices.voice_id;
+    command.rate = _edge_percent_from_rate(static_cast<double>(choices.rate));
+    command.volume = _edge_percent_from_volume(choices.volume);
+    command.temp_path = temp_path;
+    return frame::to_command(command);
+}
+
+VoiceCatalogue& local_catalogue(Session& session) {
+    return session.local_voices;
+}
+VoiceCatalogue& google_catalogue(Session& session) {
+    return session.google_voices;
+}
+VoiceCatalogue& edge_catalogue(Session& session) {
+    return session.edge_voices;
+}
+
+constexpr const char* kEdgeLabel = kEdgeProvider;
+constexpr const char* kGoogleLabel = kGoogleProvider;
+constexpr const char* kGoogleNoVoices = "Nenhuma voz online encontrada";
+constexpr const char* kEdgeNoVoices = "Nenhuma voz online grátis encontrada";
+
+// In the order of kProviders.
+const std::array<ProviderRow, 3> kRows = {{
+    {Provider::Local, &kLocalProvider, local_worker, voices_without_key, local_request,
+     local_catalogue, Provider::Google, " vozes carregadas", &kLocalProviderTexts.no_voices_status,
+     "Gerando prévia..."},
+    {Provider::Edge, &kEdgeLabel, edge_worker, voices_without_key, edge_request, edge_catalogue,
+     Provider::Edge, " vozes online grátis carregadas", &kEdgeNoVoices,
+     "Gerando prévia online grátis..."},
+    {Provider::Google, &kGoogleLabel, google_worker, voices_with_key, google_request,
+     google_catalogue, Provider::Google, " vozes online carregadas", &kGoogleNoVoices,
+     "Gerando prévia online..."},
+}};
+
+}  // namespace
+
+const ProviderRow& provider_row(Provider provider) {
+    for (const auto& row : kRows)
+        if (row.provider == provider)
+            return row;
+    return kRows[0];
+}
+
+}  // namespace vozelim

@@ -1,0 +1,52 @@
+// The provider table: each row is its own provider's, whatever order the rows are in.
+
+#include "session/providers.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engines/edge/edge_tts_worker.h"
+#include "engines/google/google_tts_worker.h"
+#include "engines/local/tts_worker.h"
+#include "session/session.h"
+
+namespace vozelim {
+namespace {
+
+template <typename Worker>
+bool makes(const ProviderRow& row) {
+    WorkerSettings settings;
+    settings.edge = [] {
+        edge::EdgeWorkerOptions options;
+        options.client_unavailable = "sem rede no teste";
+        return options;
+    };
+    auto worker = row.make_worker(std::make_shared<engines::UiEventQueue>(), settings);
+    const bool right = dynamic_cast<Worker*>(worker.get()) != nullptr;
+    worker->submit("quit");
+    return right;
+}
+
+TEST(ProvidersTest, EveryRowMakesAndKeepsItsOwnProvidersParts) {
+    for (const Provider provider : kProviders) {
+        const ProviderRow& row = provider_row(provider);
+        SCOPED_TRACE(provider_label(provider));
+        EXPECT_EQ(row.provider, provider);
+        EXPECT_EQ(provider_from_label(*row.label), provider);
+    }
+    EXPECT_TRUE(makes<local::TTSWorker>(provider_row(Provider::Local)));
+    EXPECT_TRUE(makes<edge::EdgeTTSWorker>(provider_row(Provider::Edge)));
+    EXPECT_TRUE(makes<google::GoogleTTSWorker>(provider_row(Provider::Google)));
+    Session session;
+    EXPECT_EQ(&provider_row(Provider::Local).catalogue(session),
+              static_cast<VoiceCatalogue*>(&session.local_voices));
+    EXPECT_EQ(&provider_row(Provider::Edge).catalogue(session),
+              static_cast<VoiceCatalogue*>(&session.edge_voices));
+    EXPECT_EQ(&provider_row(Provider::Google).catalogue(session),
+              static_cast<VoiceCatalogue*>(&session.google_voices));
+}
+
+}  // namespace
+}  // namespace vozelim
