@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
-#include "audio/wav_io.h"
+#include "audio/frame_layout.h"
+#include "audio/read_ahead.h"
 
 namespace vozelim {
 
@@ -15,6 +17,9 @@ struct BandLimitedResampler::Soxr {
 };
 
 namespace {
+
+// The output handed on at a time.
+constexpr std::size_t kOutputBlock = 64 * 1024;
 
 [[noreturn]] void fail(soxr_error_t error) {
     throw WavError(std::string("Falha ao reamostrar: ") + soxr_strerror(error));
@@ -28,11 +33,11 @@ std::uint64_t resampled_length(std::uint64_t input_frames, int source_rate, int 
 }
 
 BandLimitedResampler::BandLimitedResampler(int source_rate, int target_rate,
-                                           std::uint64_t input_frames, float* out)
+                                           std::uint64_t input_frames, FloatSink sink)
     : _soxr(std::make_unique<Soxr>()),
-      _out(out),
-      _out_size(
-          static_cast<std::size_t>(resampled_length(input_frames, source_rate, target_rate))) {
+      _sink(std::move(sink)),
+      _out(new float[kOutputBlock]),
+      _out_size(resampled_length(input_frames, source_rate, target_rate)) {
     // Asked for by name: the one-shot call of libsoxr would default to its low quality.
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, SOXR_LINEAR_PHASE);
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
@@ -54,11 +59,16 @@ void BandLimitedResampler::_process(const float* samples, std::size_t count) {
     while (_produced < _out_size) {
         std::size_t taken = 0;
         std::size_t made = 0;
+        const auto room =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kOutputBlock, _out_size - _produced));
         const soxr_error_t error =
             soxr_process(_soxr->handle, samples, count, samples != nullptr ? &taken : nullptr,
-                         _out + _produced, _out_size - _produced, &made);
+                         _out.get(), room, &made);
         if (error != nullptr) {
             fail(error);
+        }
+        if (made > 0) {
+            _sink(_out.get(), made);
         }
         _produced += made;
         if (samples != nullptr) {
@@ -83,8 +93,71 @@ void BandLimitedResampler::finish() {
     // No input: libsoxr then puts out what its filter still holds.
     _process(nullptr, 0);
     // A shorter output than the count is padded with silence.
-    std::fill(_out + _produced, _out + _out_size, 0.0f);
-    _produced = _out_size;
+    while (_produced < _out_size) {
+        const auto count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kOutputBlock, _out_size - _produced));
+        std::fill(_out.get(), _out.get() + count, 0.0f);
+        _sink(_out.get(), count);
+        _produced += count;
+    }
+}
+
+namespace {
+
+// Input is read in blocks of this size, so that memory stays flat however long it is.
+constexpr std::size_t kBlockBytes = 256 * 1024;
+
+// Widens and mixes `count` frames into one float sample each.
+template <int Width, int Channels>
+void mix_to_float(const std::uint8_t* frames, std::size_t count, float* out) {
+    constexpr float kMix = Channels == 2 ? 0.5f : 1.0f;
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = static_cast<float>(channel_sum<Width, Channels>(frames)) * kMix;
+        frames += Width * Channels;
+    }
+}
+
+template <int Width, int Channels>
+void resample_band_limited(WavReader& reader, int target_rate, const FloatSink& sink) {
+    constexpr std::size_t kFrameSize = Width * Channels;
+    // A short source is read in one block no larger than itself.
+    const auto block_frames = static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(reader.frame_count(), 1, kBlockBytes / kFrameSize));
+    std::vector<std::uint8_t> block(block_frames * kFrameSize);
+    const int source_rate = reader.format().sample_rate;
+    if (source_rate == target_rate) {
+        std::vector<float> mixed(block_frames);
+        while (const std::size_t frames = reader.read_frames(block.data(), block_frames)) {
+            mix_to_float<Width, Channels>(block.data(), frames, mixed.data());
+            sink(mixed.data(), frames);
+        }
+        return;
+    }
+    BandLimitedResampler resampler(source_rate, target_rate, reader.frame_count(), sink);
+    // Read ahead on a thread from a few blocks on: a clip of a few seconds is read sooner
+    // than a thread is started.
+    constexpr std::uint64_t kBlocksWorthAThread = 4;
+    ReadAhead mixed(
+        block_frames,
+        [&](float* samples) {
+            const std::size_t frames = reader.read_frames(block.data(), block_frames);
+            mix_to_float<Width, Channels>(block.data(), frames, samples);
+            return frames;
+        },
+        reader.frame_count() > kBlocksWorthAThread * block_frames);
+    for (ReadAhead::Block next = mixed.next(); next.count > 0; next = mixed.next()) {
+        resampler.push(next.samples, next.count);
+    }
+    resampler.finish();
+}
+
+}  // namespace
+
+void resample_band_limited(WavReader& source, int target_rate, const FloatSink& sink) {
+    with_frame_layout(source.format(), [&](auto width, auto channels) {
+        resample_band_limited<decltype(width)::value, decltype(channels)::value>(source,
+                                                                                 target_rate, sink);
+    });
 }
 
 }  // namespace vozelim

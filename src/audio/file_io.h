@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -65,10 +66,10 @@ std::FILE* open_for_reading(const std::string& path);
 // a pipe blocks.
 std::error_code read_whole_file(const std::string& path, std::string& content);
 
-// Creates a new file for writing; fails with errno EEXIST when one of that name already
-// exists. A private file can be read by its owner alone (until set_rights says
-// otherwise); any other gets what the platform gives new files (on POSIX 0666 less the
-// umask). Returns nullptr and leaves errno set on failure.
+// Creates a new file for writing (and reading back); fails with errno EEXIST when one of that name
+// already exists. A private file can be read by its owner alone (until set_rights says otherwise);
+// any other gets what the platform gives new files (on POSIX 0666 less the umask). Returns nullptr
+// and leaves errno set on failure.
 std::FILE* create_exclusive(const std::string& path, bool private_file);
 
 // Opens `path` for writing from its start, creating it when missing: a scratch file that
@@ -78,8 +79,13 @@ std::FILE* create_exclusive(const std::string& path, bool private_file);
 // Returns nullptr and leaves errno set on failure.
 std::FILE* open_scratch(const std::string& path);
 
-// Ends a file written from open_scratch() at what has been written.
+// Ends the file at its current position, cutting off what lies beyond (a file written from
+// open_scratch(), or one rewritten shorter in place).
 std::error_code end_scratch(std::FILE* file);
+
+// Moves the file's position to `offset` bytes from its start (also between reading and
+// writing, which a stream needs).
+std::error_code seek_to(std::FILE* file, std::uint64_t offset);
 
 // What a replaced file keeps: its access rights, owner and group.
 struct FileRights {

@@ -20,7 +20,7 @@ std::FILE* stream_for(int fd, const std::string& path, bool remove_on_failure) {
     if (fd < 0) {
         return nullptr;
     }
-    std::FILE* file = ::fdopen(fd, "wb");
+    std::FILE* file = ::fdopen(fd, "w+b");
     if (file == nullptr) {
         const int error = errno;
         ::close(fd);
@@ -62,7 +62,7 @@ std::error_code read_whole_file(const std::string& path, std::string& content) {
 }
 
 std::FILE* create_exclusive(const std::string& path, bool private_file) {
-    return stream_for(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+    return stream_for(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
                              private_file ? S_IRUSR | S_IWUSR : 0666),
                       path, true);
 }
@@ -72,7 +72,7 @@ std::FILE* open_scratch(const std::string& path) {
     // writes it to disk as soon as it is closed, where a scratch file, emptied or used again,
     // is removed or written over long before any of it needs to reach the disk.
     return stream_for(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR), path,
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR), path,
         false);
 }
 
@@ -84,6 +84,13 @@ std::error_code end_scratch(std::FILE* file) {
     struct stat info {};
     if (written < 0 || ::fstat(::fileno(file), &info) != 0 ||
         (info.st_size > written && ::ftruncate(::fileno(file), written) != 0)) {
+        return last_error();
+    }
+    return {};
+}
+
+std::error_code seek_to(std::FILE* file, std::uint64_t offset) {
+    if (::fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) {
         return last_error();
     }
     return {};

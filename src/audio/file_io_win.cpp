@@ -80,20 +80,20 @@ std::FILE* create_exclusive(const std::string& path, bool) {
     if (!wide_path(path, wide)) {
         return nullptr;
     }
-    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         errno = errno_for(GetLastError());
         return nullptr;
     }
-    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDWR | _O_BINARY);
     if (fd == -1) {
         CloseHandle(handle);
         DeleteFileW(wide.c_str());
         errno = EMFILE;
         return nullptr;
     }
-    std::FILE* file = _fdopen(fd, "wb");
+    std::FILE* file = _fdopen(fd, "w+b");
     if (file == nullptr) {
         const int error = errno;
         _close(fd);  // closes the handle too
@@ -108,11 +108,25 @@ std::FILE* open_scratch(const std::string& path) {
     if (!wide_path(path, wide)) {
         return nullptr;
     }
-    return _wfopen(wide.c_str(), L"wb");
+    return _wfopen(wide.c_str(), L"w+b");
 }
 
-std::error_code end_scratch(std::FILE*) {
-    return {};  // open_scratch() emptied it
+std::error_code end_scratch(std::FILE* file) {
+    if (std::fflush(file) != 0) {
+        return std::error_code(errno, std::generic_category());
+    }
+    const __int64 written = _ftelli64(file);
+    if (written < 0 || _chsize_s(_fileno(file), written) != 0) {
+        return std::error_code(errno, std::generic_category());
+    }
+    return {};
+}
+
+std::error_code seek_to(std::FILE* file, std::uint64_t offset) {
+    if (_fseeki64(file, static_cast<__int64>(offset), SEEK_SET) != 0) {
+        return std::error_code(errno, std::generic_category());
+    }
+    return {};
 }
 
 std::optional<FileRights> file_rights(const std::string&) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vozelim {
 namespace {
@@ -30,9 +31,10 @@ class Biquad {
         _a2 = (1 - alpha) / a0;
     }
 
+    // Filters the next run of samples; the state carries on from the run before.
     void run(float* samples, std::size_t count) {
-        double s1 = 0;
-        double s2 = 0;
+        double s1 = _s1;
+        double s2 = _s2;
         for (float* sample = samples; sample != samples + count; ++sample) {
             const double x = *sample;
             const double y = _b0 * x + s1;
@@ -40,34 +42,61 @@ class Biquad {
             s2 = _b2 * x - _a2 * y;
             *sample = static_cast<float>(y);
         }
+        _s1 = s1;
+        _s2 = s2;
     }
 
   private:
     double _b0, _b1, _b2, _a1, _a2;
+    double _s1 = 0;
+    double _s2 = 0;
 };
 
 // A Butterworth filter of even `order` as a cascade of sections: section k has the quality
 // factor 1 / (2 cos((2k − 1) π / (2 × order))).
-void butterworth(Biquad::Kind kind, int order, double corner_hz, int sample_rate, float* samples,
-                 std::size_t count) {
+void add_butterworth(std::vector<Biquad>& sections, Biquad::Kind kind, int order, double corner_hz,
+                     int sample_rate) {
     for (int k = 1; k <= order / 2; ++k) {
         const double q = 1 / (2 * std::cos((2 * k - 1) * kPi / (2 * order)));
-        Biquad(kind, corner_hz, q, sample_rate).run(samples, count);
+        sections.emplace_back(kind, corner_hz, q, sample_rate);
     }
 }
 
 }  // namespace
 
-void apply_radio_filter(float* samples, std::size_t count, int sample_rate) {
-    if (sample_rate <= 2 * kRadioBandLowHz) {
+struct RadioFilter::Sections {
+    std::vector<Biquad> cascade;
+};
+
+RadioFilter::RadioFilter(int sample_rate)
+    : _sections(std::make_unique<Sections>()), _silent(sample_rate <= 2 * kRadioBandLowHz) {
+    if (_silent) {
+        return;
+    }
+    add_butterworth(_sections->cascade, Biquad::Kind::HighPass, 6, kRadioBandLowHz, sample_rate);
+    // Where 6000 Hz lies inside the band of the rate.
+    if (sample_rate > 12000) {
+        add_butterworth(_sections->cascade, Biquad::Kind::LowPass, 8, kRadioBandHighHz,
+                        sample_rate);
+    }
+}
+
+RadioFilter::~RadioFilter() = default;
+
+void RadioFilter::run(float* samples, std::size_t count) {
+    if (_silent) {
         std::fill(samples, samples + count, 0.0f);
         return;
     }
-    butterworth(Biquad::Kind::HighPass, 6, kRadioBandLowHz, sample_rate, samples, count);
-    // Where 6000 Hz lies inside the band of the rate.
-    if (sample_rate > 12000) {
-        butterworth(Biquad::Kind::LowPass, 8, kRadioBandHighHz, sample_rate, samples, count);
+    // Each section is causal, so running the cascade run by run gives what running each
+    // section over the whole signal in turn gives.
+    for (Biquad& section : _sections->cascade) {
+        section.run(samples, count);
     }
+}
+
+void apply_radio_filter(float* samples, std::size_t count, int sample_rate) {
+    RadioFilter(sample_rate).run(samples, count);
 }
 
 }  // namespace vozelim

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace vozelim {
@@ -19,6 +20,23 @@ inline constexpr double kRadioBandHighHz = 3400;
 // end near 3400 Hz already. At rates of 600 Hz or less no part of the band fits, and the
 // samples become silence.
 void apply_radio_filter(float* samples, std::size_t count, int sample_rate);
+
+// The same filter over a signal that comes in runs, one after the other.
+class RadioFilter {
+  public:
+    explicit RadioFilter(int sample_rate);
+    ~RadioFilter();
+    RadioFilter(const RadioFilter&) = delete;
+    RadioFilter& operator=(const RadioFilter&) = delete;
+
+    // Filters the next run in place.
+    void run(float* samples, std::size_t count);
+
+  private:
+    struct Sections;
+    std::unique_ptr<Sections> _sections;
+    bool _silent;
+};
 
 inline void apply_radio_filter(std::vector<float>& samples, int sample_rate) {
     apply_radio_filter(samples.data(), samples.size(), sample_rate);

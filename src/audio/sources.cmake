@@ -7,6 +7,8 @@ set(VOZELIM_AUDIO_SOURCES
     wav_io.cpp
     wav_reader.cpp
     wav_convert.cpp
+    linear_resampler.cpp
+    converted_wav.cpp
     band_limited_resampler.cpp
     radio_filter.cpp
     read_ahead.cpp
@@ -14,9 +16,9 @@ set(VOZELIM_AUDIO_SOURCES
     mp3_decoder.cpp
 )
 if(WIN32)
-    list(APPEND VOZELIM_AUDIO_SOURCES file_io_win.cpp large_pages_win.cpp)
+    list(APPEND VOZELIM_AUDIO_SOURCES file_io_win.cpp)
 else()
-    list(APPEND VOZELIM_AUDIO_SOURCES file_io_posix.cpp large_pages_posix.cpp)
+    list(APPEND VOZELIM_AUDIO_SOURCES file_io_posix.cpp)
 endif()
 # The 16-bit resampling loop uses SSE2, which every x86-64 processor has.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")

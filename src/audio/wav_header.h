@@ -26,4 +26,9 @@ struct WavLayout {
 // not a PCM WAV file.
 WavLayout read_wav_header(ByteSource& source);
 
+// Fills the 44 bytes of the header of a PCM file of `data_size` sample bytes, followed by
+// `pad` (0 or 1) pad bytes.
+void fill_wav_header(std::uint8_t* header, const WavFormat& format, std::uint32_t data_size,
+                     std::uint32_t pad);
+
 }  // namespace vozelim

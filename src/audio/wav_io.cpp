@@ -49,8 +49,10 @@ void check_format(const WavFormat& format) {
     }
 }
 
-void fill_header(std::uint8_t* h, const WavFormat& format, std::uint32_t data_size,
-                 std::uint32_t pad) {
+}  // namespace
+
+void fill_wav_header(std::uint8_t* h, const WavFormat& format, std::uint32_t data_size,
+                     std::uint32_t pad) {
     const std::uint32_t block_align = static_cast<std::uint32_t>(format.channels) *
                                       static_cast<std::uint32_t>(format.sample_width);
     std::memcpy(h, "RIFF", 4);
@@ -66,8 +68,6 @@ void fill_header(std::uint8_t* h, const WavFormat& format, std::uint32_t data_si
     std::memcpy(h + 36, "data", 4);
     store_le32(h + 40, data_size);
 }
-
-}  // namespace
 
 WavView parse_wav(const std::uint8_t* bytes, std::size_t size) {
     MemorySource source(bytes, size);
@@ -94,7 +94,7 @@ std::uint32_t prepare_header(const std::string& path, const WavFormat& format, s
         throw WriteError("Não foi possível gravar " + path +
                          ": áudio grande demais para um arquivo WAV");
     }
-    fill_header(header, format, static_cast<std::uint32_t>(size), pad);
+    fill_wav_header(header, format, static_cast<std::uint32_t>(size), pad);
     return pad;
 }
 

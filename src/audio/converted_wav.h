@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "audio/staged_file.h"
+
+namespace vozelim {
+
+// The samples of a 16-bit mono WAV file being made, and the passes over them that need the
+// whole (normalising, rounding, the edits at the ends). Kept in memory while they are few,
+// as a clip's are; beyond that in the staged file itself, after room for its header, so
+// that memory stays flat however long the audio is. The folder of the destination is
+// created, and the file staged, only once that is needed.
+class ConvertedWav {
+  public:
+    // Up to `memory_limit` bytes are kept in memory: far more than a clip, far less than a
+    // long text.
+    static constexpr std::size_t kMemoryLimit = 32 * 1024 * 1024;
+    ConvertedWav(std::string dest_path, int sample_rate, std::size_t memory_limit = kMemoryLimit);
+
+    // Appends bytes: 16-bit little-endian samples, or any intermediate form that a later
+    // rewrite() turns into them. Throws WriteError.
+    void append(const void* bytes, std::size_t size);
+    void append_pcm16(const std::int16_t* samples, std::size_t count);
+
+    // Rewrites what was appended, run by run and in place: `rewrite_run` turns `count` units
+    // of `in_unit` bytes into as many of `out_unit` bytes (no more than `in_unit`).
+    using RewriteRun =
+        std::function<void(const std::uint8_t* in, std::size_t count, std::uint8_t* out)>;
+    void rewrite(std::size_t in_unit, std::size_t out_unit, const RewriteRun& rewrite_run);
+
+    // All the samples, and all of them replaced: for passes that move samples about.
+    std::vector<std::int16_t> read_pcm16();
+    void replace_pcm16(const std::vector<std::int16_t>& samples);
+
+    // The file, staged beside its destination with its header. Throws WriteError.
+    StagedFile finish();
+
+  private:
+    void _spill();
+    void _read_at(std::uint64_t offset, void* out, std::size_t size);
+    void _write_at(std::uint64_t offset, const void* data, std::size_t size);
+
+    std::string _dest_path;
+    int _sample_rate;
+    std::size_t _memory_limit;
+    std::vector<std::uint8_t> _memory;  // the data while it is kept in memory
+    StagedFile _file;                   // the data after the header, once spilled
+    std::uint64_t _size = 0;            // the bytes of data
+};
+
+}  // namespace vozelim
