@@ -119,7 +119,8 @@ TEST_F(CliEdgeTest, TheManualTableHoldsForEdge) {
 }
 
 // The service refuses a burst: the first request's handshake with 429 (the client's second
-// look at it too), the third's connection closed before any audio. Each waits until nothing
+// look at it too), the third's connection closed before any audio (the kept one, then the new
+// one it is tried again on). Each waits until nothing
 // else is outstanding, goes again alone, and the summary counts the retries. A refusal that
 // lasts fails the line after the third retry, 1, 2 and 4 pauses later.
 TEST_F(CliEdgeTest, BatchWaitsOutABurstOfRefusals) {
@@ -128,7 +129,7 @@ TEST_F(CliEdgeTest, BatchWaitsOutABurstOfRefusals) {
     service.refusal_status = 429;
     TurnScript closing;
     closing.reply = TurnScript::Reply::close_at_once;
-    service.turns = {TurnScript{}, closing, TurnScript{}, TurnScript{}};
+    service.turns = {TurnScript{}, closing, closing, TurnScript{}, TurnScript{}};
     write_text("lote.txt", "um\tum\ndois\tdois\ntres\ttrês\n");
     auto result = edge({"--lote", "lote.txt", "--voz", "pt-BR-AntonioNeural"});
     EXPECT_EQ(result.exit_status, 0) << result.err;

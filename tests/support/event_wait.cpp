@@ -21,6 +21,21 @@ std::optional<engines::UiEvent> next_event(engines::UiEventQueue& events, int ti
     }
 }
 
+AnswerTally tally_answers(engines::UiEventQueue& events, int count) {
+    AnswerTally tally;
+    for (int i = 0; i < count; ++i) {
+        const auto event = next_event(events);
+        const auto* error = event ? std::get_if<frame::ErrorEvent>(&*event) : nullptr;
+        if (event && std::holds_alternative<frame::SavedEvent>(*event))
+            ++tally.saved;
+        else if (error && error->failure == frame::FailureKind::ServiceBusy)
+            ++tally.busy;
+        else
+            ++tally.other;
+    }
+    return tally;
+}
+
 namespace {
 
 template <typename Event>

@@ -17,6 +17,15 @@ std::optional<engines::UiEvent> next_event(engines::UiEventQueue& events, int ti
 // Runs the calling thread's Qt event loop for `ms` milliseconds.
 void spin_events(int ms);
 
+// How the next `count` answers went: saved, refused by a busy service, anything else (or
+// none within the wait).
+struct AnswerTally {
+    int saved = 0;
+    int busy = 0;
+    int other = 0;
+};
+AnswerTally tally_answers(engines::UiEventQueue& events, int count);
+
 // The event's `error`, for the types that have one.
 std::optional<std::string> event_error(const engines::UiEvent& event);
 

@@ -4,7 +4,9 @@
 #include <QLocale>
 #include <QSslServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QWebSocket>
+#include <algorithm>
 #include <stdexcept>
 
 #include "engines/edge/edge_protocol.h"
@@ -74,6 +76,9 @@ FakeEdgeService::FakeEdgeService(std::optional<QSslConfiguration> tls)
     connect(&_ws, &QWebSocketServer::newConnection, this, [this] {
         while (QWebSocket* socket = _ws.nextPendingConnection()) {
             socket->setParent(this);
+            peak_open_connections = std::max(peak_open_connections, ++open_connections);
+            _sockets.emplace_back(socket);
+            connect(socket, &QWebSocket::disconnected, this, [this] { --open_connections; });
             const std::size_t session = sessions.size();
             sessions.push_back({_pending.empty() ? RecordedRequest{} : _pending.front(), {}});
             if (!_pending.empty())
@@ -99,6 +104,12 @@ edge::EdgeClientSettings FakeEdgeService::client_settings() const {
     settings.connect_timeout_ms = 3000;
     settings.receive_timeout_ms = 3000;
     return settings;
+}
+
+void FakeEdgeService::close_connections() {
+    for (const QPointer<QWebSocket>& socket : _sockets)
+        if (socket && socket->state() == QAbstractSocket::ConnectedState)
+            socket->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("Idle"));
 }
 
 bool FakeEdgeService::token_is_current(const QString& token) const {
@@ -131,13 +142,19 @@ void FakeEdgeService::_on_data(QTcpSocket* socket) {
         return;
     }
     handshakes.push_back(request);
+    // Connections already handed over but not yet open count against the limit too.
+    const bool over_limit =
+        connection_limit > 0 &&
+        open_connections + static_cast<int>(_pending.size()) >= connection_limit;
+    refused_for_limit += over_limit ? 1 : 0;
     const bool burst = refuse_handshakes-- > 0;
     const bool refused =
-        refuse_all || burst || !token_is_current(request.query_value("Sec-MS-GEC"));
+        refuse_all || burst || over_limit || !token_is_current(request.query_value("Sec-MS-GEC"));
     if (request.path != kBasePath + "/edge/v1" || refused) {
         socket->read(end + 4);
         const int status = request.path != kBasePath + "/edge/v1" ? 404
                            : burst && !refuse_all                 ? refusal_status
+                           : over_limit && !refuse_all            ? 429
                                                                   : 403;
         socket->write("HTTP/1.1 " + QByteArray::number(status) + " " + status_reason(status) +
                       "\r\nDate: " + _date_header() +
@@ -172,8 +189,15 @@ void FakeEdgeService::_on_message(QWebSocket* socket, std::size_t session, const
         script = turns.front();
         turns.pop_front();
     }
+    ++ssml_requests;
     const auto id = frame.headers.find("x-requestid");
-    _reply(socket, script, QString::fromStdString(id == frame.headers.end() ? "" : id->second));
+    const QString request_id = QString::fromStdString(id == frame.headers.end() ? "" : id->second);
+    if (latency_ms > 0)
+        QTimer::singleShot(latency_ms, socket, [this, socket, script, request_id] {
+            _reply(socket, script, request_id);
+        });
+    else
+        _reply(socket, script, request_id);
 }
 
 void FakeEdgeService::_reply(QWebSocket* socket, const TurnScript& script,

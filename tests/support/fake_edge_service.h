@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
@@ -70,6 +71,19 @@ class FakeEdgeService : public QObject {
     int refuse_handshakes = 0;
     int refusal_status = 403;
 
+    // Each turn answered this long after its request, as the distant service answers.
+    int latency_ms = 0;
+    // At most this many synthesis connections open at once (0: no limit); a handshake past
+    // it is refused with 429, as the service refuses a client that opens too many.
+    int connection_limit = 0;
+    // Synthesis connections open now, the most open at once so far, and the handshakes
+    // refused for the limit.
+    int open_connections = 0;
+    int peak_open_connections = 0;
+    int refused_for_limit = 0;
+    // SSML requests received, over every connection.
+    int ssml_requests = 0;
+
     int voice_list_status = 200;
     QByteArray voice_list_body = "[]";
 
@@ -80,6 +94,9 @@ class FakeEdgeService : public QObject {
     std::vector<RecordedRequest> voice_list_requests;
     std::vector<RecordedRequest> handshakes;  // accepted and refused
     std::vector<EdgeSession> sessions;        // accepted
+
+    // Closes every open synthesis connection, as the service lets an idle one go.
+    void close_connections();
 
     // The token this service expects at this moment (the current 5-minute window).
     bool token_is_current(const QString& token) const;
@@ -95,6 +112,7 @@ class FakeEdgeService : public QObject {
     std::unique_ptr<QTcpServer> _tcp;
     QWebSocketServer _ws;
     std::vector<RecordedRequest> _pending;  // handshakes handed to _ws, oldest first
+    std::vector<QPointer<QWebSocket>> _sockets;
 };
 
 }  // namespace vozelim::test

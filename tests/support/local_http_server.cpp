@@ -5,6 +5,8 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -93,6 +95,26 @@ int LocalHttpServer::connection_count() const {
     return _connections;
 }
 
+void LocalHttpServer::set_latency(int milliseconds) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _latency_ms = milliseconds;
+}
+
+void LocalHttpServer::set_request_limit(int limit) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _request_limit = limit;
+}
+
+int LocalHttpServer::peak_in_flight() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _peak_in_flight;
+}
+
+int LocalHttpServer::refused_for_limit() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _refused_for_limit;
+}
+
 ScriptedReply LocalHttpServer::_reply_for(const RecordedRequest& request) {
     std::function<ScriptedReply(const RecordedRequest&)> handler;
     {
@@ -137,18 +159,42 @@ void LocalHttpServer::_serve(std::optional<QSslConfiguration> tls,
                 if (!request)
                     return;
                 *answered = true;
-                const ScriptedReply reply = _reply_for(*request);
-                switch (reply.action) {
-                    case ScriptedReply::Action::respond:
-                        socket->write(serialise(reply));
+                int latency_ms = 0;
+                {
+                    std::lock_guard<std::mutex> lock(_mutex);
+                    if (_request_limit > 0 && _in_flight >= _request_limit) {
+                        ++_refused_for_limit;
+                        socket->write(serialise(ScriptedReply::json(
+                            429, "Too Many Requests",
+                            R"({"error":{"code":429,"status":"RESOURCE_EXHAUSTED"}})")));
                         socket->disconnectFromHost();
-                        break;
-                    case ScriptedReply::Action::close:
-                        socket->disconnectFromHost();
-                        break;
-                    case ScriptedReply::Action::hang:
-                        break;
+                        return;
+                    }
+                    _peak_in_flight = std::max(_peak_in_flight, ++_in_flight);
+                    latency_ms = _latency_ms;
                 }
+                const auto answer = [this, socket, request = *request] {
+                    const ScriptedReply reply = _reply_for(request);
+                    if (reply.action != ScriptedReply::Action::hang) {
+                        const std::lock_guard<std::mutex> lock(_mutex);
+                        --_in_flight;
+                    }
+                    switch (reply.action) {
+                        case ScriptedReply::Action::respond:
+                            socket->write(serialise(reply));
+                            socket->disconnectFromHost();
+                            break;
+                        case ScriptedReply::Action::close:
+                            socket->disconnectFromHost();
+                            break;
+                        case ScriptedReply::Action::hang:
+                            break;
+                    }
+                };
+                if (latency_ms > 0)
+                    QTimer::singleShot(latency_ms, socket, answer);
+                else
+                    answer();
             });
         }
     });

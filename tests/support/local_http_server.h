@@ -63,6 +63,15 @@ class LocalHttpServer {
     // Connections accepted so far (TLS: completed handshakes).
     int connection_count() const;
 
+    // Each answer is sent this long after its request has arrived, as a distant service's.
+    void set_latency(int milliseconds);
+    // At most this many requests are served at once (0: no limit); one more is answered at
+    // once with 429 Too Many Requests, as a service that throttles a client.
+    void set_request_limit(int limit);
+    // The most requests served at once so far, and how many were refused for the limit.
+    int peak_in_flight() const;
+    int refused_for_limit() const;
+
   private:
     void _serve(std::optional<QSslConfiguration> tls, std::promise<quint16>& listening);
     ScriptedReply _reply_for(const RecordedRequest& request);
@@ -77,6 +86,11 @@ class LocalHttpServer {
     std::function<ScriptedReply(const RecordedRequest&)> _handler;
     std::vector<RecordedRequest> _requests;
     int _connections = 0;
+    int _latency_ms = 0;
+    int _request_limit = 0;
+    int _in_flight = 0;
+    int _peak_in_flight = 0;
+    int _refused_for_limit = 0;
 };
 
 // A port on 127.0.0.1 where nothing listens (it was bound, then closed).

@@ -94,14 +94,16 @@ TEST_F(EdgeFlowTest, VoicesByLocalePreviewAndSaveThroughTheWindow) {
     EXPECT_EQ(saved.format.sample_width, 2);
     EXPECT_GT(saved.data_size, 22050u);  // about half a second
 
-    ASSERT_EQ(service.sessions.size(), 2u);
-    for (const test::EdgeSession& session : service.sessions) {
-        ASSERT_EQ(session.messages.size(), 2);
-        EXPECT_THAT(session.messages[1].toStdString(),
+    // The preview's connection serves the save too: its configuration, then two requests.
+    ASSERT_EQ(service.sessions.size(), 1u);
+    const QStringList& messages = service.sessions[0].messages;
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_THAT(messages[0].toStdString(), HasSubstr("Path:speech.config"));
+    for (qsizetype i = 1; i < messages.size(); ++i)
+        EXPECT_THAT(messages[i].toStdString(),
                     HasSubstr("<voice name='Microsoft Server Speech Text to Speech Voice (pt-BR, "
                               "ThalitaMultilingualNeural)'><prosody pitch='+0Hz' rate='+11%' "
                               "volume='-50%'>Olá &lt;b&gt;&amp;&lt;/b&gt; ação</prosody>"));
-    }
     EXPECT_THAT(mp3_files_left(), IsEmpty());
     EXPECT_TRUE(dialogs->shown.empty());
 }

@@ -160,35 +160,55 @@ std::string connect_failure_text(QAbstractSocket::SocketError error, const QUrl&
 // The largest message of the service we take.
 constexpr qint64 kMaxMessageBytes = 1024 * 1024;
 
-// How one connection ended.
+}  // namespace
+
+// How a connection, or one turn on it, ended.
 struct TurnEnd {
     bool completed = false;
     bool handshake_refused = false;  // the server answered the handshake with a refusal
     // The server closed the connection before any audio: a service shedding load.
     bool closed_before_audio = false;
+    // No connection could be made at all.
+    bool unreachable = false;
     std::string error;
 };
 
-// One connection: the handshake, speech.config and one SSML request, then the audio
-// appended to `out` until turn.end. Its slots run on the connection's own event loop.
-class EdgeTurn {
+// One WebSocket to the service: the handshake and speech.config once, then one SSML request
+// after another, each answered until its turn.end, for as long as the service keeps the
+// connection open. Its slots run on a local event loop of the calling thread, during open()
+// and turn() only; what comes in between is taken at the next call.
+class EdgeConnection {
   public:
-    EdgeTurn(const QNetworkRequest& request, const EdgeClientSettings& settings, std::FILE* out)
-        : _request(request), _settings(settings), _out(out), _socket(text_of(settings.origin)) {
+    EdgeConnection(QNetworkRequest request, const EdgeClientSettings& settings)
+        : _request(std::move(request)), _settings(settings), _socket(text_of(settings.origin)) {
         _timer.setSingleShot(true);
         // The service's messages are a few kilobytes; none is held whole beyond this.
         _socket.setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
         _socket.setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
+        _wire();
     }
+    ~EdgeConnection() {
+        QObject::disconnect(&_socket, nullptr, nullptr, nullptr);
+        QObject::disconnect(&_timer, nullptr, nullptr, nullptr);
+        _socket.abort();
+    }
+    EdgeConnection(const EdgeConnection&) = delete;
+    EdgeConnection& operator=(const EdgeConnection&) = delete;
 
-    TurnEnd run(const std::string& config_message, const std::string& ssml);
+    // The handshake, then speech.config.
+    TurnEnd open(const std::string& config_message);
+    // One SSML request, its audio appended to `out`. After a failure the connection is over.
+    TurnEnd turn(const std::string& request_id, const std::string& ssml, std::FILE* out);
+    // Whether it can take another turn: open, and not closed by the service meanwhile.
+    bool idle();
 
   private:
-    enum class Phase { Connecting, Open, Over };
+    enum class Phase { Closed, Connecting, Idle, Turn };
 
+    void _wire();
+    TurnEnd _wait();
     void _finish(std::string error);
     std::string _closed_early();
-    void _on_connected(const std::string& config_message, const std::string& ssml);
     void _on_error(QAbstractSocket::SocketError error);
     void _on_disconnected();
     void _on_text(const QString& message);
@@ -196,11 +216,13 @@ class EdgeTurn {
     // Writes one audio frame's audio to the file, or ends the turn with the reason it cannot.
     void _take_audio(const std::string& audio);
 
-    const QNetworkRequest& _request;
+    QNetworkRequest _request;
     const EdgeClientSettings& _settings;
-    std::FILE* _out;
-    Phase _phase = Phase::Connecting;
+    Phase _phase = Phase::Closed;
     TurnEnd _end;
+    bool _waiting = false;
+    std::FILE* _out = nullptr;
+    std::string _request_id;
     qint64 _audio_bytes = 0;
     QStringList _tls_errors;
     QEventLoop _loop;
@@ -208,13 +230,21 @@ class EdgeTurn {
     QWebSocket _socket;
 };
 
-TurnEnd EdgeTurn::run(const std::string& config_message, const std::string& ssml) {
+void EdgeConnection::_wire() {
     QObject::connect(&_timer, &QTimer::timeout, [this] {
+        _end.unreachable = _phase == Phase::Connecting;
         _finish(_phase == Phase::Connecting ? "Tempo esgotado ao conectar ao serviço Edge"
                                             : "Tempo esgotado aguardando o áudio do serviço Edge");
     });
-    QObject::connect(&_socket, &QWebSocket::connected,
-                     [&, this] { _on_connected(config_message, ssml); });
+    QObject::connect(&_socket, &QWebSocket::connected, [this] {
+        if (_phase != Phase::Connecting)
+            return;
+        _phase = Phase::Idle;
+        _end = TurnEnd{};
+        _end.completed = true;
+        _timer.stop();
+        _loop.quit();
+    });
     QObject::connect(&_socket, &QWebSocket::sslErrors, [this](const QList<QSslError>& errors) {
         for (const QSslError& e : errors)
             _tls_errors << e.errorString();
@@ -226,34 +256,70 @@ TurnEnd EdgeTurn::run(const std::string& config_message, const std::string& ssml
                      [this](const QString& message) { _on_text(message); });
     QObject::connect(&_socket, &QWebSocket::binaryMessageReceived,
                      [this](const QByteArray& message) { _on_binary(message); });
+}
 
-    _timer.start(_settings.connect_timeout_ms);
-    _socket.open(_request);
+TurnEnd EdgeConnection::_wait() {
     // QWebSocket keeps the answer to a refused handshake to itself, but it reads it from a
     // socket of its own, through a queued connection: a direct one sees each line of the
     // answer before QWebSocket takes it.
-    if (_phase != Phase::Over)
+    _waiting = true;
+    if (_phase == Phase::Connecting || _phase == Phase::Turn)
         _loop.exec(QEventLoop::ExcludeUserInputEvents);
-    QObject::disconnect(&_socket, nullptr, nullptr, nullptr);
-    QObject::disconnect(&_timer, nullptr, nullptr, nullptr);
-    if (_end.completed)
-        _socket.close();
-    else
+    _waiting = false;
+    if (_phase == Phase::Closed)
         _socket.abort();
     return _end;
 }
 
-void EdgeTurn::_finish(std::string error) {
-    if (_phase == Phase::Over)
+TurnEnd EdgeConnection::open(const std::string& config_message) {
+    _phase = Phase::Connecting;
+    _timer.start(_settings.connect_timeout_ms);
+    _socket.open(_request);
+    const TurnEnd end = _wait();
+    if (end.completed)
+        _socket.sendTextMessage(text_of(config_message));
+    return end;
+}
+
+TurnEnd EdgeConnection::turn(const std::string& request_id, const std::string& ssml,
+                             std::FILE* out) {
+    if (_phase != Phase::Idle) {
+        TurnEnd closed;
+        closed.closed_before_audio = true;
+        closed.error = "A conexão com o serviço Edge foi encerrada";
+        return closed;
+    }
+    _phase = Phase::Turn;
+    _end = TurnEnd{};
+    _out = out;
+    _request_id = request_id;
+    _audio_bytes = 0;
+    _timer.start(_settings.receive_timeout_ms);
+    _socket.sendTextMessage(text_of(ssml));
+    const TurnEnd end = _wait();
+    _out = nullptr;
+    return end;
+}
+
+bool EdgeConnection::idle() {
+    // A close of the service's, or an error, that came while nobody listened.
+    _loop.processEvents(QEventLoop::ExcludeUserInputEvents);
+    return _phase == Phase::Idle && _socket.state() == QAbstractSocket::ConnectedState;
+}
+
+void EdgeConnection::_finish(std::string error) {
+    if (_phase == Phase::Closed)
         return;
-    _phase = Phase::Over;
+    const bool turn_over = error.empty() && _phase == Phase::Turn;
+    _phase = turn_over ? Phase::Idle : Phase::Closed;
     _end.completed = error.empty();
     _end.error = std::move(error);
     _timer.stop();
-    _loop.quit();
+    if (_waiting)
+        _loop.quit();
 }
 
-std::string EdgeTurn::_closed_early() {
+std::string EdgeConnection::_closed_early() {
     _end.closed_before_audio = _audio_bytes == 0;
     std::string text = "A conexão com o serviço Edge foi encerrada antes do fim do áudio";
     const QString reason = _socket.closeReason().trimmed();
@@ -262,17 +328,10 @@ std::string EdgeTurn::_closed_early() {
     return text;
 }
 
-void EdgeTurn::_on_connected(const std::string& config_message, const std::string& ssml) {
-    _phase = Phase::Open;
-    _timer.start(_settings.receive_timeout_ms);
-    _socket.sendTextMessage(text_of(config_message));
-    _socket.sendTextMessage(text_of(ssml));
-}
-
-void EdgeTurn::_on_error(QAbstractSocket::SocketError error) {
-    if (_phase == Phase::Over)
+void EdgeConnection::_on_error(QAbstractSocket::SocketError error) {
+    if (_phase == Phase::Closed)
         return;  // the consequences of the first failure tell nothing new
-    if (_phase == Phase::Open) {
+    if (_phase != Phase::Connecting) {
         _finish(error == QAbstractSocket::RemoteHostClosedError
                     ? _closed_early()
                     : "Falha na conexão com o serviço Edge: " +
@@ -282,33 +341,45 @@ void EdgeTurn::_on_error(QAbstractSocket::SocketError error) {
     // Qt reports every HTTP refusal of the handshake this way (and a refused TCP connection
     // too; probe_handshake tells them apart).
     _end.handshake_refused = error == QAbstractSocket::ConnectionRefusedError;
+    _end.unreachable = !_end.handshake_refused;
     _finish(connect_failure_text(error, _request.url(), _tls_errors, _socket.errorString()));
 }
 
-void EdgeTurn::_on_disconnected() {
-    if (_phase == Phase::Open)
+void EdgeConnection::_on_disconnected() {
+    if (_phase == Phase::Closed)
+        return;
+    if (_phase != Phase::Connecting) {
+        if (_phase == Phase::Idle)
+            _audio_bytes = 0;  // no turn lost anything
         return _finish(_closed_early());
+    }
     // While connecting, Qt reports the socket's error only after this signal; that error
     // says more.
     QTimer::singleShot(0, &_loop, [this] {
+        _end.unreachable = true;
         _finish(unreachable_text(
             net::failure_text(net::Failure::ConnectionClosed, _request.url().host())
                 .toStdString()));
     });
 }
 
-void EdgeTurn::_on_text(const QString& message) {
-    if (_phase != Phase::Open)
+void EdgeConnection::_on_text(const QString& message) {
+    if (_phase != Phase::Turn)
+        return;
+    const edge::TextFrame frame = edge::parse_text_frame(message.toStdString());
+    // What is left of an earlier turn on the same connection is not this turn's.
+    const auto id = frame.headers.find("x-requestid");
+    if (id != frame.headers.end() && id->second != _request_id)
         return;
     _timer.start(_settings.receive_timeout_ms);
-    if (edge::parse_text_frame(message.toStdString()).path() != "turn.end")
+    if (frame.path() != "turn.end")
         return;
     _finish(_audio_bytes > 0 ? std::string()
                              : "O serviço Edge não enviou áudio: a voz ou o texto foram recusados");
 }
 
-void EdgeTurn::_on_binary(const QByteArray& message) {
-    if (_phase != Phase::Open)
+void EdgeConnection::_on_binary(const QByteArray& message) {
+    if (_phase != Phase::Turn)
         return;
     _timer.start(_settings.receive_timeout_ms);
     try {
@@ -318,7 +389,7 @@ void EdgeTurn::_on_binary(const QByteArray& message) {
     }
 }
 
-void EdgeTurn::_take_audio(const std::string& audio) {
+void EdgeConnection::_take_audio(const std::string& audio) {
     if (audio.empty())
         return;
     _audio_bytes += static_cast<qint64>(audio.size());
@@ -331,8 +402,6 @@ void EdgeTurn::_take_audio(const std::string& audio) {
         _finish("Falha ao gravar o áudio recebido do serviço Edge: " +
                 system_error_text(errno != 0 ? errno : EIO));
 }
-
-}  // namespace
 
 long long edge_clock_correction() {
     return clock_correction.load();
@@ -395,12 +464,16 @@ std::optional<std::vector<EdgeVoiceRecord>> EdgeClient::list_voices() {
         } catch (const net::HttpTransportError& e) {
             if (e.kind() == net::HttpTransportError::Kind::TooLarge)
                 throw EdgeError(std::string("Resposta inválida do serviço Edge: ") + e.what());
-            throw EdgeError(unreachable_text(e.what()));
+            throw EdgeError(unreachable_text(e.what()),
+                            e.kind() == net::HttpTransportError::Kind::Unreachable
+                                ? frame::FailureKind::Unreachable
+                                : frame::FailureKind::Other);
         }
         if (response.status == 403 && !corrected && learn_clock(response.header("Date")))
             continue;
         if (!net::is_success_status(response.status))
-            throw EdgeError(refusal_text(response.status, response.reason));
+            throw EdgeError(refusal_text(response.status, response.reason),
+                            frame::FailureKind::AccessRefused);
         try {
             return edge::parse_voice_list(
                 std::string_view(response.body.constData(), response.body.size()));
@@ -431,26 +504,47 @@ void EdgeClient::synthesize_to_file(const std::string& text, const std::string& 
 void EdgeClient::_speak_chunk(const std::string& voice_long_name, const std::string& rate,
                               const std::string& volume, const std::string& escaped_chunk,
                               std::FILE* out) {
-    for (bool retried = false;; retried = true) {
+    bool reconnected = false;
+    for (bool retried = false;;) {
         const std::string timestamp = edge::javascript_date(corrected_now());
-        const QNetworkRequest request = _synthesis_request();
-        const TurnEnd end =
-            EdgeTurn(request, _settings, out)
-                .run(edge::speech_config_message(timestamp, _settings.output_format),
-                     edge::ssml_message(edge::random_id(), timestamp, voice_long_name, rate, volume,
-                                        escaped_chunk));
+        const std::string request_id = edge::random_id();
+        const std::string ssml =
+            edge::ssml_message(request_id, timestamp, voice_long_name, rate, volume, escaped_chunk);
+        // The connection of the last turn serves the next while the service keeps it open.
+        const bool reused = _connection && _connection->idle();
+        TurnEnd end;
+        if (!reused) {
+            _connection.reset();
+            auto connection = std::make_unique<EdgeConnection>(_synthesis_request(), _settings);
+            end = connection->open(edge::speech_config_message(timestamp, _settings.output_format));
+            if (end.completed)
+                _connection = std::move(connection);
+        }
+        if (_connection) {
+            end = _connection->turn(request_id, ssml, out);
+            if (!end.completed)
+                _connection.reset();
+        }
         if (end.completed)
             return;
+        // A kept connection the service has let go meanwhile: a new one takes the request.
+        if (reused && end.closed_before_audio && !reconnected) {
+            reconnected = true;
+            continue;
+        }
         if (end.closed_before_audio)
             throw net::ServiceBusy(end.error);
         if (!end.handshake_refused)
-            throw EdgeError(end.error);
+            throw EdgeError(end.error, end.unreachable ? frame::FailureKind::Unreachable
+                                                       : frame::FailureKind::Other);
 
+        // Nothing that answers HTTP there: the connection itself was refused.
         const auto answer =
             probe_handshake(_synthesis_request(), _settings.origin, _settings.connect_timeout_ms);
         if (!answer)
-            throw EdgeError(end.error);
+            throw EdgeError(end.error, frame::FailureKind::Unreachable);
         if (!retried) {
+            retried = true;
             // A refusal that does not repeat is worth one more try, as is one with the
             // service's clock to correct ours.
             if (answer->status == 101 ||
@@ -461,7 +555,9 @@ void EdgeClient::_speak_chunk(const std::string& voice_long_name, const std::str
             throw EdgeError("Serviço Edge recusou a conexão");
         if (net::is_busy_status(answer->status))
             throw net::ServiceBusy(refusal_text(answer->status, answer->reason));
-        throw EdgeError(refusal_text(answer->status, answer->reason));
+        // Refused again after a second look: every request would be.
+        throw EdgeError(refusal_text(answer->status, answer->reason),
+                        frame::FailureKind::AccessRefused);
     }
 }
 

@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "engines/edge/edge_protocol.h"
+#include "engines/frame/events.h"
 
 class QNetworkAccessManager;
 class QNetworkRequest;
 
 namespace vozelim::edge {
+
+class EdgeConnection;
 
 // Everything the service side may change, with the values the service uses today.
 // Tests point the two bases at local servers (http://127.0.0.1:PORT, ws://127.0.0.1:PORT).
@@ -40,13 +43,15 @@ struct EdgeClientSettings {
 using EdgeVoiceRecord = edge::VoiceRecord;
 
 // A failure of the service or of the connection to it; what() is a Portuguese description.
-class EdgeError : public std::runtime_error {
+class EdgeError : public frame::KindedFailure {
   public:
-    using std::runtime_error::runtime_error;
+    explicit EdgeError(const std::string& what, frame::FailureKind kind = frame::FailureKind::Other)
+        : frame::KindedFailure(what, kind) {}
 };
 
 // The Edge read-aloud service. Each operation runs to completion on a local event loop of
-// the calling thread, which must be the thread that created the client.
+// the calling thread, which must be the thread that created the client. One synthesis
+// connection is kept open between requests, as long as the service keeps it.
 class EdgeClient {
   public:
     explicit EdgeClient(EdgeClientSettings settings = {});
@@ -72,6 +77,8 @@ class EdgeClient {
 
     EdgeClientSettings _settings;
     std::unique_ptr<QNetworkAccessManager> _network;
+    // The synthesis connection kept from one turn to the next.
+    std::unique_ptr<EdgeConnection> _connection;
 };
 
 // Seconds added to this computer's clock when tokens are made, learned from the Date of

@@ -127,8 +127,8 @@ class EdgeHandler : public engines::CommandHandler {
 }  // namespace
 
 EdgeTTSWorker::EdgeTTSWorker(std::shared_ptr<engines::UiEventSink> ui_events,
-                             EdgeWorkerOptions options)
-    : engines::Worker(std::move(ui_events), std::make_unique<EdgeHandler>(std::move(options))) {}
+                             EdgeWorkerOptions options, std::size_t connections)
+    : engines::Worker(std::move(ui_events), handlers_of<EdgeHandler>(options, connections)) {}
 
 void write_mp3_as_wav(const std::string& mp3_path, const std::string& wav_path,
                       const std::optional<std::string>& decoder_failure) {

@@ -20,11 +20,12 @@ struct EdgeWorkerOptions {
 };
 
 // The free online voices of the Edge read-aloud service: "voices" and "synthesize", the
-// latter answered with a WAV file decoded from the service's MP3.
+// latter answered with a WAV file decoded from the service's MP3. With several connections,
+// that many commands are handled at once, each thread with a client of its own.
 class EdgeTTSWorker : public engines::Worker {
   public:
     explicit EdgeTTSWorker(std::shared_ptr<engines::UiEventSink> ui_events,
-                           EdgeWorkerOptions options = {});
+                           EdgeWorkerOptions options = {}, std::size_t connections = 1);
 };
 
 // Decodes the whole MP3 file and writes it to `wav_path` as 16-bit PCM at the MP3's own

@@ -16,6 +16,12 @@ enum class FailureKind {
     // The service refused the request for now (too many requests: HTTP 429 or 503, or a
     // connection closed before any audio): the same request may be sent again after a pause.
     ServiceBusy,
+    // The service cannot be reached (its name, the connection, TLS): every request would
+    // fail the same way until the network is mended.
+    Unreachable,
+    // The service refuses this client (the key, the access token, the address asked for):
+    // every request would be refused alike.
+    AccessRefused,
 };
 
 // A failure that a handler throws to have its "error" event say what kind it is; what() is

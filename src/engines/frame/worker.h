@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "engines/frame/events.h"
 #include "engines/frame/queue.h"
@@ -54,24 +55,55 @@ ErrorEvent unknown_command_event(const std::string& cmd,
                                  std::optional<std::string> request_id = std::nullopt);
 
 // The frame every worker shares: a detached background thread that takes commands from
-// its own queue, one at a time, until "quit".
+// its own queue, one at a time, until "quit". An online worker may run several such threads
+// on the one queue, each with a handler (a connection) of its own: a command goes to
+// whichever thread is free first, and "quit" ends them all.
 //
-// The thread co-owns both queues and owns the handler, so the process may end, or the
+// The threads co-own both queues and own their handlers, so the process may end, or the
 // worker object go away, while a command is still running.
 template <typename Event>
 class Worker : public CommandSink {
   public:
     void submit(std::string cmd, Payload payload = {}) override {
+        // Each thread takes one "quit" and ends.
+        const std::size_t copies = cmd == "quit" ? _threads : 1;
+        for (std::size_t i = 1; i < copies; ++i)
+            _commands->put(WorkerCommand{cmd, payload});
         _commands->put(WorkerCommand{std::move(cmd), std::move(payload)});
     }
 
+    // How many threads take the commands.
+    std::size_t threads() const { return _threads; }
+
   protected:
     Worker(std::shared_ptr<Sink<Event>> ui_events, std::unique_ptr<CommandHandler<Event>> handler)
-        : _commands(std::make_shared<CommandQueue>()) {
-        std::thread(&Worker::_run, std::move(ui_events), _commands, std::move(handler)).detach();
+        : Worker(std::move(ui_events), one(std::move(handler))) {}
+    // `count` handlers (at least one), each made from its own copy of `settings`.
+    template <typename Handler, typename Settings>
+    static std::vector<std::unique_ptr<CommandHandler<Event>>> handlers_of(const Settings& settings,
+                                                                           std::size_t count) {
+        std::vector<std::unique_ptr<CommandHandler<Event>>> handlers;
+        for (std::size_t i = 0; i == 0 || i < count; ++i)
+            handlers.push_back(std::make_unique<Handler>(settings));
+        return handlers;
+    }
+
+    // One thread per handler (at least one).
+    Worker(std::shared_ptr<Sink<Event>> ui_events,
+           std::vector<std::unique_ptr<CommandHandler<Event>>> handlers)
+        : _commands(std::make_shared<CommandQueue>()), _threads(handlers.size()) {
+        for (auto& handler : handlers)
+            std::thread(&Worker::_run, ui_events, _commands, std::move(handler)).detach();
     }
 
   private:
+    static std::vector<std::unique_ptr<CommandHandler<Event>>> one(
+        std::unique_ptr<CommandHandler<Event>> handler) {
+        std::vector<std::unique_ptr<CommandHandler<Event>>> handlers;
+        handlers.push_back(std::move(handler));
+        return handlers;
+    }
+
     static void _run(std::shared_ptr<Sink<Event>> ui_events, std::shared_ptr<CommandQueue> commands,
                      std::unique_ptr<CommandHandler<Event>> handler) {
         try {
@@ -103,6 +135,7 @@ class Worker : public CommandSink {
     }
 
     std::shared_ptr<CommandQueue> _commands;
+    std::size_t _threads = 1;
 };
 
 }  // namespace vozelim::frame

@@ -68,8 +68,8 @@ class Handler : public engines::CommandHandler {
             } else {
                 events.put(frame::unknown_command_event(command.cmd));
             }
-        } catch (const net::ServiceBusy& e) {
-            throw net::ServiceBusy(mask_key(e.what(), key));
+        } catch (const frame::KindedFailure& e) {
+            throw frame::KindedFailure(mask_key(e.what(), key), e.kind());
         } catch (const std::exception& e) {
             // An error answer could quote the request; the key stays out of every text.
             throw std::runtime_error(mask_key(e.what(), key));
@@ -180,7 +180,8 @@ class Handler : public engines::CommandHandler {
         } catch (const net::HttpTransportError& e) {
             switch (e.kind()) {
                 case net::HttpTransportError::Kind::Unreachable:
-                    throw std::runtime_error(std::string("Falha de rede: ") + e.what());
+                    throw frame::KindedFailure(std::string("Falha de rede: ") + e.what(),
+                                               frame::FailureKind::Unreachable);
                 case net::HttpTransportError::Kind::TimedOut:
                     throw std::runtime_error("Tempo esgotado aguardando o Google TTS");
                 case net::HttpTransportError::Kind::TooLarge:
@@ -199,6 +200,11 @@ class Handler : public engines::CommandHandler {
                 text += " - " + first_characters(mask_key(decoded, key), kMaxShownBodyCharacters);
             if (net::is_busy_status(response.status))
                 throw net::ServiceBusy(text);
+            // A key the service does not take, or an address it does not serve, is refused
+            // for every request alike.
+            if (response.status == 401 || response.status == 403 || response.status == 404 ||
+                decoded.find("API_KEY_INVALID") != std::string::npos)
+                throw frame::KindedFailure(text, frame::FailureKind::AccessRefused);
             throw std::runtime_error(text);
         }
         return response.body;
@@ -211,7 +217,7 @@ class Handler : public engines::CommandHandler {
 }  // namespace
 
 GoogleTTSWorker::GoogleTTSWorker(std::shared_ptr<engines::UiEventSink> ui_events,
-                                 GoogleSettings settings)
-    : engines::Worker(std::move(ui_events), std::make_unique<Handler>(std::move(settings))) {}
+                                 GoogleSettings settings, std::size_t connections)
+    : engines::Worker(std::move(ui_events), handlers_of<Handler>(settings, connections)) {}
 
 }  // namespace vozelim::google

@@ -16,11 +16,13 @@ struct GoogleSettings {
 };
 
 // The voices of Google Cloud Text-to-Speech, over its REST API with the user's API key:
-// "voices" gives "google_voices", "synthesize" writes a WAV file at `temp_path`.
+// "voices" gives "google_voices", "synthesize" writes a WAV file at `temp_path`. With
+// several connections, that many commands are handled at once, each on a thread and a
+// connection of its own.
 class GoogleTTSWorker : public engines::Worker {
   public:
     explicit GoogleTTSWorker(std::shared_ptr<engines::UiEventSink> ui_events,
-                             GoogleSettings settings = {});
+                             GoogleSettings settings = {}, std::size_t connections = 1);
 };
 
 }  // namespace vozelim::google

@@ -75,7 +75,7 @@ class EdgeWorkerTest : public ::testing::Test {
     void start(EdgeWorkerOptions options) {
         if (_worker)
             _worker->submit("quit");
-        _worker = std::make_unique<EdgeTTSWorker>(events, std::move(options));
+        _worker = std::make_unique<EdgeTTSWorker>(events, std::move(options), _connections);
     }
 
     void start() {
@@ -132,6 +132,7 @@ class EdgeWorkerTest : public ::testing::Test {
     std::unique_ptr<EdgeTTSWorker> _worker;
 
   protected:
+    std::size_t _connections = 1;
     EdgeTTSWorker& worker() { return *_worker; }
 };
 
@@ -226,17 +227,82 @@ TEST_F(EdgeWorkerTest, LongTextGoesInChunksWhoseAudioFollowsInOrder) {
     std::string spoken;
     const std::size_t chunks = edge::split_text(escaped).size();
     ASSERT_GE(chunks, 3u);
-    ASSERT_EQ(service.sessions.size(), chunks);
-    for (const test::EdgeSession& session : service.sessions) {
-        ASSERT_EQ(session.messages.size(), 2);
-        EXPECT_THAT(session.messages[0].toStdString(), HasSubstr("Path:speech.config"));
-        const std::string chunk = ssml_text(session.messages[1]);
+    // One connection takes the chunks one after the other.
+    ASSERT_EQ(service.sessions.size(), 1u);
+    const QStringList& messages = service.sessions[0].messages;
+    ASSERT_EQ(static_cast<std::size_t>(messages.size()), chunks + 1);
+    EXPECT_THAT(messages[0].toStdString(), HasSubstr("Path:speech.config"));
+    for (qsizetype i = 1; i < messages.size(); ++i) {
+        const std::string chunk = ssml_text(messages[i]);
         EXPECT_LE(chunk.size(), edge::kMaxChunkBytes);
         EXPECT_FALSE(chunk.empty());
         spoken += chunk + "\n";
     }
     EXPECT_EQ(spoken, escaped);  // every cut fell on a newline
     expect_tone_frames(read_wav(wav_path()).frames, static_cast<int>(chunks));
+}
+
+// The request ids of a connection's SSML messages.
+std::vector<std::string> ssml_request_ids(const test::EdgeSession& session) {
+    std::vector<std::string> ids;
+    for (const QString& message : session.messages) {
+        const edge::TextFrame frame = edge::parse_text_frame(message.toStdString());
+        if (frame.path() == "ssml")
+            ids.push_back(frame.headers.at("x-requestid"));
+    }
+    return ids;
+}
+
+TEST_F(EdgeWorkerTest, OneConnectionServesRequestAfterRequestUntilTheServiceClosesIt) {
+    start();
+    for (int i = 0; i < 3; ++i) {
+        synthesize("Olá " + std::to_string(i));
+        expect_saved(next<frame::SavedEvent>());
+    }
+    ASSERT_EQ(service.sessions.size(), 1u);
+    EXPECT_EQ(service.handshakes.size(), 1u);
+    const auto ids = ssml_request_ids(service.sessions[0]);
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_NE(ids[1], ids[2]);
+    EXPECT_EQ(service.sessions[0].messages.filter("Path:speech.config").size(), 1);
+
+    // An idle connection the service let go is replaced, without a failure.
+    service.close_connections();
+    test::spin_events(100);
+    synthesize("De novo");
+    expect_saved(next<frame::SavedEvent>());
+    ASSERT_EQ(service.sessions.size(), 2u);
+    EXPECT_EQ(ssml_request_ids(service.sessions[1]).size(), 1u);
+    expect_tone_frames(read_wav(wav_path()).frames, 1);
+}
+
+// Each connection a thread of its own: as many requests as connections are answered at
+// once, and a service that allows fewer connections refuses the rest as busy.
+TEST_F(EdgeWorkerTest, SeveralConnectionsSpeakAtOnceAndAConnectionLimitIsABusyRefusal) {
+    service.latency_ms = 300;
+    for (const int limit : {0, 2}) {
+        service.connection_limit = limit;
+        service.peak_open_connections = 0;
+        EdgeWorkerOptions options;
+        options.client = service.client_settings();
+        _connections = 3;
+        start(std::move(options));
+        for (int i = 0; i < 3; ++i)
+            worker().submit(
+                "synthesize",
+                {{"request_id", "r" + std::to_string(i)},
+                 {"text", std::string("Olá")},
+                 {"voice_id", kVoice},
+                 {"temp_path",
+                  _output.filePath(QString("p%1/%2.wav").arg(limit).arg(i)).toStdString()}});
+        const test::AnswerTally answers = test::tally_answers(*events, 3);
+        EXPECT_EQ(answers.saved, limit == 0 ? 3 : 2) << limit;
+        EXPECT_EQ(answers.busy, limit == 0 ? 0 : 1) << limit;
+        EXPECT_EQ(service.peak_open_connections, limit == 0 ? 3 : 2) << limit;
+        service.close_connections();
+        test::spin_events(100);
+    }
 }
 
 TEST_F(EdgeWorkerTest, VoiceListKeepsUsableRecordsInServiceOrder) {
@@ -378,8 +444,9 @@ TEST_F(EdgeWorkerTest, HandshakeRefusedTwiceFails) {
     service.refuse_all = true;
     start();
     synthesize("Olá");
-    expect_clean_failure(next<frame::ErrorEvent>(),
-                         "Serviço Edge recusou o pedido (HTTP 403 Forbidden)");
+    const auto event = next<frame::ErrorEvent>();
+    expect_clean_failure(event, "Serviço Edge recusou o pedido (HTTP 403 Forbidden)");
+    EXPECT_EQ(event.failure, frame::FailureKind::AccessRefused);
     EXPECT_TRUE(service.sessions.empty());
     EXPECT_EQ(service.handshakes.size(), 4u);  // each refusal read again by hand; one retry
 }
@@ -389,6 +456,8 @@ TEST_F(EdgeWorkerTest, BrokenTurnsFailAndLeaveNothingBehind) {
         TurnScript::Reply reply;
         QByteArray mp3;
         const char* error;
+        int turns = 1;
+        frame::FailureKind kind = frame::FailureKind::Other;
     };
     const Case cases[] = {
         {TurnScript::Reply::drop_midway,
@@ -400,8 +469,10 @@ TEST_F(EdgeWorkerTest, BrokenTurnsFailAndLeaveNothingBehind) {
          "O serviço Edge não enviou áudio: a voz ou o texto foram recusados"},
         {TurnScript::Reply::lying_header, {}, "cabeçalho maior que o quadro"},
         {TurnScript::Reply::audio, QByteArray(6000, 'x') + "not an mp3", "MP3"},
-        // A message larger than any the service sends is not taken.
-        {TurnScript::Reply::audio, QByteArray(2 * 1024 * 1024, 'x'), "antes do fim do áudio"},
+        // A message larger than any the service sends is not taken (twice: a kept
+        // connection closed before any audio is tried once more on a new one).
+        {TurnScript::Reply::audio, QByteArray(2 * 1024 * 1024, 'x'), "antes do fim do áudio", 2,
+         frame::FailureKind::ServiceBusy},
     };
     start();
     for (const Case& c : cases) {
@@ -409,9 +480,12 @@ TEST_F(EdgeWorkerTest, BrokenTurnsFailAndLeaveNothingBehind) {
         script.reply = c.reply;
         script.mp3 = c.mp3;
         script.frame_bytes = std::max<int>(script.frame_bytes, static_cast<int>(c.mp3.size()));
-        service.turns.push_back(script);
+        for (int i = 0; i < c.turns; ++i)
+            service.turns.push_back(script);
         synthesize("Olá");
-        expect_clean_failure(next<frame::ErrorEvent>(), c.error);
+        const auto event = next<frame::ErrorEvent>();
+        expect_clean_failure(event, c.error);
+        EXPECT_EQ(event.failure, c.kind) << c.error;
     }
     // The worker goes on after each failure.
     synthesize("Olá");
@@ -440,11 +514,13 @@ TEST_F(EdgeWorkerTest, AServiceThatCannotBeReachedIsReported) {
     options.client.voice_list_base = "http://127.0.0.1:" + std::to_string(closed_port);
     start(std::move(options));
     synthesize("Olá");
-    expect_clean_failure(next<frame::ErrorEvent>(),
-                         "Serviço Edge inacessível: conexão recusada por 127.0.0.1");
+    const auto failed = next<frame::ErrorEvent>();
+    expect_clean_failure(failed, "Serviço Edge inacessível: conexão recusada por 127.0.0.1");
+    EXPECT_EQ(failed.failure, frame::FailureKind::Unreachable);
     worker().submit("voices");
     const auto event = next<frame::ErrorEvent>();
     EXPECT_THAT(event.error.value_or(""), HasSubstr("Serviço Edge inacessível"));
+    EXPECT_EQ(event.failure, frame::FailureKind::Unreachable);
 }
 
 // The real service is reached over TLS, with the system's certificates.

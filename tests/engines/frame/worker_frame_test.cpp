@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 
 #include "engines/frame/worker.h"
@@ -148,6 +151,64 @@ TEST_F(WorkerFrameTest, TheThreadOutlivesItsWorkerObject) {
             worker.submit("ping", {{"n", static_cast<long long>(i)}});
     }
     EXPECT_EQ(drain(20).size(), 20u);
+}
+
+// Meets the others: answers "together" once `expected` handlers are inside at the same time,
+// "alone" when they never are.
+class MeetingHandler : public engines::CommandHandler {
+  public:
+    struct Room {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int inside = 0;
+    };
+    MeetingHandler(std::shared_ptr<Room> room, int expected)
+        : _room(std::move(room)), _expected(expected) {}
+
+    void handle(const WorkerCommand& command, UiEventSink& events) override {
+        if (command.cmd != "meet") {
+            events.put(saved_event(std::nullopt, command.cmd));
+            return;
+        }
+        std::unique_lock<std::mutex> lock(_room->mutex);
+        ++_room->inside;
+        _room->changed.notify_all();
+        const bool met = _room->changed.wait_for(lock, std::chrono::seconds(5),
+                                                 [&] { return _room->inside >= _expected; });
+        events.put(saved_event(std::nullopt, met ? "together" : "alone"));
+    }
+
+  private:
+    std::shared_ptr<Room> _room;
+    int _expected;
+};
+
+class MeetingWorker : public engines::Worker {
+  public:
+    MeetingWorker(std::shared_ptr<UiEventQueue> events, int threads)
+        : Worker(std::move(events), handlers(threads)) {}
+
+  private:
+    static std::vector<std::unique_ptr<engines::CommandHandler>> handlers(int threads) {
+        auto room = std::make_shared<MeetingHandler::Room>();
+        std::vector<std::unique_ptr<engines::CommandHandler>> made;
+        for (int i = 0; i < threads; ++i)
+            made.push_back(std::make_unique<MeetingHandler>(room, threads));
+        return made;
+    }
+};
+
+TEST_F(WorkerFrameTest, SeveralThreadsTakeCommandsFromOneQueueAndQuitEndsThemAll) {
+    MeetingWorker worker(events, 3);
+    EXPECT_EQ(worker.threads(), 3u);
+    for (int i = 0; i < 3; ++i)
+        worker.submit("meet");
+    EXPECT_THAT(drain(3), ElementsAre("saved id=- ok path=together", "saved id=- ok path=together",
+                                      "saved id=- ok path=together"));
+    worker.submit("quit");
+    worker.submit("after");
+    test::spin_events(200);
+    EXPECT_FALSE(events->try_pop().has_value());
 }
 
 TEST(PayloadTest, FieldsKeepTheirKindAndText) {

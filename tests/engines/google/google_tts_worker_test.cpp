@@ -332,6 +332,36 @@ TEST_F(GoogleWorkerTest, UnusableAnswersAreReportedAndWriteNothing) {
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("never.wav"))));
 }
 
+// What the front end may act on: a failure that every request would meet stops a batch.
+TEST_F(GoogleWorkerTest, FailuresSayWhetherEveryRequestWouldMeetThem) {
+    const struct {
+        ScriptedReply reply;
+        frame::FailureKind kind;
+    } cases[] = {
+        {ScriptedReply::json(403, "Forbidden", R"({"error": {"status": "PERMISSION_DENIED"}})"),
+         frame::FailureKind::AccessRefused},
+        {ScriptedReply::json(400, "Bad Request",
+                             R"({"error": {"message": "API key not valid. Please pass a valid )"
+                             R"(API key.", "details": [{"reason": "API_KEY_INVALID"}]}})"),
+         frame::FailureKind::AccessRefused},
+        {ScriptedReply::json(404, "Not Found", ""), frame::FailureKind::AccessRefused},
+        {ScriptedReply::json(400, "Bad Request", R"({"error": {"status": "INVALID_ARGUMENT"}})"),
+         frame::FailureKind::Other},
+        {ScriptedReply::json(500, "Internal Server Error", ""), frame::FailureKind::Other},
+        {ScriptedReply::json(429, "Too Many Requests", ""), frame::FailureKind::ServiceBusy},
+    };
+    for (const auto& c : cases)
+        server.enqueue(c.reply);
+    start_worker();
+    for (const auto& c : cases) {
+        worker->submit("synthesize", synthesis(path("never.wav")));
+        EXPECT_EQ(next<frame::ErrorEvent>().failure, c.kind) << c.reply.status;
+    }
+    start_worker(QStringLiteral("http://127.0.0.1:%1").arg(test::closed_port()));
+    worker->submit("synthesize", synthesis(path("never.wav")));
+    EXPECT_EQ(next<frame::ErrorEvent>().failure, frame::FailureKind::Unreachable);
+}
+
 TEST_F(GoogleWorkerTest, ALongErrorBodyIsCutAfter300Characters) {
     // Two-byte characters, so that a cut counted in bytes would fall inside one.
     const std::string body = std::string(299, 'a') + "çãé" + std::string(5000, 'x');
@@ -477,6 +507,33 @@ TEST_F(GoogleWorkerTest, AFailedPieceFailsTheWholeRequest) {
     EXPECT_EQ(synthesis_error(payload), "HTTP 500 Internal Server Error - {}");
     EXPECT_EQ(count.load(), 3);
     EXPECT_EQ(QFileInfo(temp.fileName()).size(), 0);
+}
+
+// Each connection a thread of its own: as many requests as connections are answered at
+// once, and a service that serves fewer at once refuses the rest as busy (429).
+TEST_F(GoogleWorkerTest, SeveralConnectionsSpeakAtOnceAndARequestLimitIsABusyRefusal) {
+    const QByteArray answer =
+        audio_answer(make_wav(1, 24000, std::vector<std::int16_t>(480, 100)).toBase64());
+    server.set_handler(
+        [answer](const RecordedRequest&) { return ScriptedReply::json(200, "OK", answer); });
+    server.set_latency(300);
+    for (const int limit : {0, 2}) {
+        server.set_request_limit(limit);
+        GoogleSettings settings;
+        settings.host = server.base_url().toStdString();
+        worker = std::make_unique<GoogleTTSWorker>(events, settings, 3);
+        for (int i = 0; i < 3; ++i) {
+            frame::Payload payload =
+                synthesis(path("l" + std::to_string(limit) + "_" + std::to_string(i) + ".wav"));
+            worker->submit("synthesize", payload);
+        }
+        const test::AnswerTally answers = test::tally_answers(*events, 3);
+        EXPECT_EQ(answers.saved, limit == 0 ? 3 : 2) << limit;
+        EXPECT_EQ(answers.busy, limit == 0 ? 0 : 1) << limit;
+        worker->submit("quit");
+    }
+    EXPECT_EQ(server.peak_in_flight(), 3);
+    EXPECT_EQ(server.refused_for_limit(), 1);
 }
 
 TEST_F(GoogleWorkerTest, FailedVoiceListIsAnErrorWithoutRequestId) {
