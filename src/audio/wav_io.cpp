@@ -12,6 +12,7 @@
 #include "audio/staged_file.h"
 #include "audio/wav_header.h"
 #include "common/little_endian.h"
+#include "common/system_error.h"
 
 namespace vozelim {
 namespace {
@@ -112,23 +113,9 @@ std::error_code write_content(std::FILE* file, const std::uint8_t* header, const
 
 void write_scratch(const std::string& path, const WavFormat& format, const std::uint8_t* data,
                    std::size_t size) {
-    std::uint8_t header[kHeaderSize];
-    const std::uint32_t pad = prepare_header(path, format, size, header);
-    FilePtr file(open_scratch(path));
-    if (!file) {
-        throw WriteError(write_failure(path, std::error_code(errno, std::generic_category())));
-    }
-    std::error_code error = write_content(file.get(), header, data, size, pad);
-    if (!error) {
-        error = end_scratch(file.get());
-    }
-    if (std::fclose(file.release()) != 0 && !error) {
-        error = std::error_code(errno, std::generic_category());
-    }
-    if (error) {
-        remove_file_quietly(path);
-        throw WriteError(write_failure(path, error));
-    }
+    ScratchWavWriter writer(path, format);
+    writer.append(data, size);
+    writer.finish();
 }
 
 // The samples as little-endian bytes, in place.
@@ -147,6 +134,81 @@ std::vector<std::int16_t> little_endian(std::vector<std::int16_t> samples) {
 }
 
 }  // namespace
+
+// A scratch file is the program's own: its failures do not name it, as the user never asked
+// for it.
+ScratchWavWriter::ScratchWavWriter(const std::string& path, const WavFormat& format)
+    : _path(path), _format(format) {
+    check_format(format);
+    _file.reset(open_scratch(path));
+    if (!_file) {
+        throw WriteError("Não foi possível gravar o áudio temporário: " + system_error_text(errno));
+    }
+    const std::uint8_t room[kHeaderSize] = {};
+    append(room, sizeof room);
+    _size = 0;
+}
+
+ScratchWavWriter::~ScratchWavWriter() {
+    if (_file) {
+        _file.reset();
+        remove_file_quietly(_path);
+    }
+}
+
+void ScratchWavWriter::_fail(const std::error_code& error) {
+    _file.reset();
+    remove_file_quietly(_path);
+    throw WriteError("Não foi possível gravar o áudio temporário: " + system_error_text(error));
+}
+
+void ScratchWavWriter::append(const std::uint8_t* data, std::size_t size) {
+    if (_size + size > 0xFFFFFFFFu - 36 - 1) {
+        _file.reset();
+        remove_file_quietly(_path);
+        throw WavError("Áudio grande demais para um arquivo WAV (o limite é de 4 GiB)");
+    }
+    errno = 0;
+    if (size > 0 && std::fwrite(data, 1, size, _file.get()) != size) {
+        _fail(std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
+    }
+    _size += size;
+}
+
+void ScratchWavWriter::append_pcm16(const std::int16_t* samples, std::size_t count) {
+    std::uint8_t bytes[2 * 4096];
+    while (count > 0) {
+        const std::size_t n = std::min<std::size_t>(count, sizeof bytes / 2);
+        for (std::size_t i = 0; i < n; ++i) {
+            store_le16(bytes + 2 * i, static_cast<std::uint16_t>(samples[i]));
+        }
+        append(bytes, 2 * n);
+        samples += n;
+        count -= n;
+    }
+}
+
+void ScratchWavWriter::finish() {
+    const std::uint32_t pad = _size & 1;  // chunks have an even length
+    std::uint8_t header[kHeaderSize];
+    fill_wav_header(header, _format, static_cast<std::uint32_t>(_size), pad);
+    const std::uint8_t zero = 0;
+    std::error_code error;
+    errno = 0;
+    if (pad > 0 && std::fwrite(&zero, 1, 1, _file.get()) != 1) {
+        error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+    }
+    if (!error && !(error = end_scratch(_file.get())) && !(error = seek_to(_file.get(), 0)) &&
+        std::fwrite(header, 1, kHeaderSize, _file.get()) != kHeaderSize) {
+        error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+    }
+    if (!error && std::fclose(_file.release()) != 0) {
+        error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+    }
+    if (error) {
+        _fail(error);
+    }
+}
 
 StagedFile stage_wav(const std::string& path, const WavFormat& format, const std::uint8_t* data,
                      std::size_t size) {

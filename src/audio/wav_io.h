@@ -52,6 +52,34 @@ void write_wav_pcm16(const std::string& path, int channels, int sample_rate,
                      std::vector<std::int16_t> samples,
                      Durability durability = Durability::Durable);
 
+// A scratch WAV file (see Durability::Scratch) written as its samples come, so that they
+// are never held whole: a speech engine's output as it speaks.
+class ScratchWavWriter {
+  public:
+    // Starts `path` with room for its header. Throws WavError.
+    ScratchWavWriter(const std::string& path, const WavFormat& format);
+    // A writer dropped unfinished removes its file.
+    ~ScratchWavWriter();
+    ScratchWavWriter(const ScratchWavWriter&) = delete;
+    ScratchWavWriter& operator=(const ScratchWavWriter&) = delete;
+
+    // Appends sample bytes (little-endian, whole frames). Throws WavError, also when the
+    // audio would no longer fit in a WAV file.
+    void append(const std::uint8_t* data, std::size_t size);
+    // The same for 16-bit samples in the machine's own byte order.
+    void append_pcm16(const std::int16_t* samples, std::size_t count);
+    // Writes the header and ends the file. Throws WavError.
+    void finish();
+
+  private:
+    [[noreturn]] void _fail(const std::error_code& error);
+
+    std::string _path;
+    WavFormat _format;
+    FilePtr _file;
+    std::uint64_t _size = 0;
+};
+
 // Writes `path`'s new content beside it, as write_wav does before its flush (see
 // StagedFile). Throws WavError.
 StagedFile stage_wav(const std::string& path, const WavFormat& format, const std::uint8_t* data,

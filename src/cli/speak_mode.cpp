@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/text.h"
+#include "session/speech_length.h"
 
 namespace vozelim::cli {
 namespace {
@@ -66,6 +67,9 @@ int SpeakMode::run() {
         std::fflush(_run.console().out);
         return 0;
     }
+    // Hours of speech would be spoken before the file turned out too large.
+    if (const auto refusal = speech_too_long_for_wav(spoken.size(), _run.choices().rate))
+        throw UsageError(*refusal);
     _run.start();
     _run.choices().text = std::move(spoken);
     _run.choose_voice();

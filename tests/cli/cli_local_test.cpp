@@ -309,6 +309,21 @@ TEST_F(CliUsageTest, KeyGivenOnTheCommandLineIsNotEchoed) {
     EXPECT_THAT(result.err + result.out, Not(HasSubstr("AIza-secret-123")));
 }
 
+// Days of speech cannot fit in a WAV file: refused at once, as a usage error naming the
+// limit, before any of it is spoken.
+TEST_F(CliLocalTest, TextTooLongForAWavIsRefusedBeforeSpeaking) {
+    std::string text;
+    while (text.size() < 2 * 1000 * 1000)
+        text += "Boletim da rede de repetidoras, edição de domingo. ";
+    write_text("boletim.txt", text);
+    const auto result = cli({"--arquivo-texto", "boletim.txt", "-o", "boletim.wav"});
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_THAT(result.err, HasSubstr("Texto longo demais: a fala passaria do limite de um "
+                                      "arquivo WAV (4 GiB, cerca de 24 horas de áudio)"));
+    EXPECT_THAT(result.err, Not(HasSubstr("Voz: ")));
+    EXPECT_THAT(files(), ElementsAre("boletim.txt"));
+}
+
 TEST_F(CliLocalTest, DefaultFileIsNormalisedAndNamesTheVoice) {
     const auto result = cli({"Olá,", "mundo."});
     ASSERT_EQ(result.exit_status, 0) << result.err;

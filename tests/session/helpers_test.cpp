@@ -4,10 +4,32 @@
 #include "session/edge_prosody.h"
 #include "session/file_names.h"
 #include "session/ordered_map.h"
+#include "session/speech_length.h"
 #include "session/voice_labels.h"
 
 namespace vozelim {
 namespace {
+
+// About a tenth of a second a byte at 180 words per minute, against 4 GiB at 24000 Hz.
+TEST(SpeechLengthTest, TextsWhoseSpeechCannotFitAWavAreRefused) {
+    const struct {
+        std::size_t bytes;
+        long long rate;
+        bool refused;
+    } cases[] = {
+        {100 * 1000, 180, false}, {850 * 1000, 180, false},
+        {950 * 1000, 180, true},  {2 * 1000 * 1000, 180, true},
+        {500 * 1000, 80, true},   {1000 * 1000, 280, false},
+        {0, 180, false},
+    };
+    for (const auto& c : cases) {
+        const auto refusal = speech_too_long_for_wav(c.bytes, c.rate);
+        EXPECT_EQ(refusal.has_value(), c.refused) << c.bytes << " at " << c.rate;
+        if (refusal) {
+            EXPECT_THAT(*refusal, ::testing::HasSubstr("4 GiB"));
+        }
+    }
+}
 
 TEST(EdgeProsodyTest, RateAndVolumeBecomeSignedWholePercentages) {
     const std::vector<std::pair<double, std::string>> rates = {

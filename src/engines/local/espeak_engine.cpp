@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 
 #include "audio/wav_io.h"
@@ -39,14 +40,43 @@ void check(espeak_ng_STATUS status) {
         throw std::runtime_error(status_text(status));
 }
 
+// Where the samples go as eSpeak NG speaks: into memory, or into a file as they come. Its
+// failure is kept until the synthesis call returns, since it must not cross the library.
+struct SampleSink {
+    std::vector<std::int16_t>* memory = nullptr;
+    ScratchWavWriter* file = nullptr;
+    std::exception_ptr failure;
+};
+
 // eSpeak NG calls back from inside the synthesis call, on the same thread; the event list
-// carries the sample buffer passed as user data.
+// carries the sink passed as user data. Returning 1 stops the synthesis.
 int collect_samples(short* samples, int count, espeak_EVENT* events) {
-    if (samples != nullptr && count > 0) {
-        auto* sink = static_cast<std::vector<std::int16_t>*>(events->user_data);
-        sink->insert(sink->end(), samples, samples + count);
+    if (samples == nullptr || count <= 0)
+        return 0;
+    auto* sink = static_cast<SampleSink*>(events->user_data);
+    try {
+        if (sink->file != nullptr)
+            sink->file->append_pcm16(samples, static_cast<std::size_t>(count));
+        else
+            sink->memory->insert(sink->memory->end(), samples, samples + count);
+    } catch (...) {
+        sink->failure = std::current_exception();
+        return 1;
     }
     return 0;
+}
+
+// Longer texts are spoken into a file as they go, however the caller asked: their speech
+// would take tens of megabytes of memory (a byte of text takes about 100 ms to say).
+constexpr std::size_t kMaxTextSpokenIntoMemory = 8 * 1024;
+
+void speak(const std::string& said, SampleSink& sink) {
+    const espeak_ng_STATUS status =
+        espeak_ng_Synthesize(said.c_str(), said.size() + 1, 0, POS_CHARACTER, 0,
+                             espeakCHARS_UTF8 | espeakPHONEMES, nullptr, &sink);
+    if (sink.failure)
+        std::rethrow_exception(sink.failure);
+    check(status);
 }
 
 std::mutex& engine_mutex() {
@@ -145,23 +175,29 @@ void EspeakEngine::set_volume(double volume) {
 }
 
 void EspeakEngine::synthesize_to_file(const std::string& text, const std::string& path) {
-    SpokenAudio audio = *synthesize(text);
     // A request's temporary file: the front end makes the lasting one from it.
-    write_wav_pcm16(path, 1, audio.sample_rate, std::move(audio.samples), Durability::Scratch);
+    ScratchWavWriter file(path, WavFormat{1, 2, _sample_rate});
+    SampleSink sink;
+    sink.file = &file;
+    speak(text_as_engine_speaks(text), sink);
+    file.finish();
 }
 
 std::optional<SpokenAudio> EspeakEngine::synthesize(const std::string& text) {
     // The respelling may give eSpeak NG phonemes, and breaks up any "[[" of the text itself.
     const std::string said = text_as_engine_speaks(text);
+    if (said.size() > kMaxTextSpokenIntoMemory)
+        return std::nullopt;
     SpokenAudio audio;
     audio.sample_rate = _sample_rate;
     // Room for the speech of the text at a slow rate (at the usual one, a byte of text takes
     // about 60 ms), so that the samples are not copied again and again as they grow: pages
-    // of the room that are never written cost nothing. A long text grows beyond ten minutes.
+    // of the room that are never written cost nothing.
     const std::size_t rate = static_cast<std::size_t>(_sample_rate);
-    audio.samples.reserve(std::min(rate * (said.size() + 8) / 8, rate * 600));
-    check(espeak_ng_Synthesize(said.c_str(), said.size() + 1, 0, POS_CHARACTER, 0,
-                               espeakCHARS_UTF8 | espeakPHONEMES, nullptr, &audio.samples));
+    audio.samples.reserve(rate * (said.size() + 8) / 8);
+    SampleSink sink;
+    sink.memory = &audio.samples;
+    speak(said, sink);
     return audio;
 }
 

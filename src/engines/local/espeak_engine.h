@@ -6,7 +6,8 @@
 
 namespace vozelim::local {
 
-// eSpeak NG through libespeak-ng, synthesising synchronously into memory.
+// eSpeak NG through libespeak-ng, synthesising synchronously: into memory for the texts
+// whose speech fits there easily, into a file as it speaks for any.
 //
 // The library keeps one global state per process, so only one engine exists at a time: a
 // second one waits in its constructor until the first has been destroyed, then starts from

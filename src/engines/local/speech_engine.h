@@ -50,7 +50,8 @@ class SpeechEngine {
     // returns once the file is complete.
     virtual void synthesize_to_file(const std::string& text, const std::string& path) = 0;
     // The spoken text in memory, for engines that can hand it over so; nothing (the default)
-    // from those that write files only.
+    // from those that write files only, and for a text too long to be held in memory (its
+    // speech then goes to a file).
     virtual std::optional<SpokenAudio> synthesize(const std::string& /*text*/) {
         return std::nullopt;
     }

@@ -183,6 +183,24 @@ TEST_F(EspeakTest, SpeechInMemoryIsTheSpeechOfItsFile) {
     EXPECT_NEAR(peak, file.peak, 0.15 * file.peak);
 }
 
+// A long text's speech is never held whole: it goes to its file as it is spoken, and is not
+// handed over in memory.
+TEST_F(EspeakTest, ALongTextIsSpokenIntoItsFileOnly) {
+    ASSERT_TRUE(dir.isValid());
+    EspeakEngine engine;
+    engine.set_voice("roa/pt-BR");
+    engine.set_rate(450);
+    std::string text;
+    while (text.size() <= 8 * 1024)
+        text += "Um dois três quatro cinco seis sete oito. ";
+    EXPECT_FALSE(engine.synthesize(text).has_value());
+    engine.synthesize_to_file(text, path("long.wav"));
+    const WavSummary file = read_wav(path("long.wav"));
+    // Far more than one buffer of the engine's: minutes of speech.
+    EXPECT_GT(file.frames, 60u * static_cast<unsigned>(file.sample_rate));
+    EXPECT_GT(file.peak, 1000);
+}
+
 TEST_F(EspeakTest, EachEngineStartsFromTheDefaults) {
     ASSERT_TRUE(dir.isValid());
     const std::string text = "Um dois três quatro cinco seis sete oito.";
