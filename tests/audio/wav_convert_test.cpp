@@ -342,6 +342,17 @@ TEST(Conversion, DataChunkLongerThanTheFileGivesTheFramesThatAreThere) {
     const Bytes out = test::read_bytes(folder.file("out.wav"));
     ASSERT_EQ(out.size(), 44u + 20);
     EXPECT_EQ(sample_at(out, 9), static_cast<int>(std::floor((18 * 256 + 19 * 256) * 0.5 + 0.5)));
+
+    // None at all: the file ends with the data chunk's header.
+    test::write_bytes(folder.file("empty.wav"),
+                      test::riff(test::chunk("fmt ", test::fmt_body(1, 2, 8000, 2))) +
+                          test::text("data") + test::le(4000, 4));
+    for (const ResampleMethod method : {ResampleMethod::Linear, ResampleMethod::HighQuality}) {
+        ConversionOptions options;
+        options.method = method;
+        convert_wav_pcm16_mono(folder.file("empty.wav"), folder.file("out.wav"), 16000, options);
+        EXPECT_EQ(test::read_bytes(folder.file("out.wav")).size(), 44u);
+    }
 }
 
 }  // namespace

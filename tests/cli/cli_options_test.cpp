@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/radio_filter.h"
 #include "cli/cli_options.h"
 
 namespace vozelim::cli {
@@ -53,6 +54,17 @@ TEST(CliOptionsTest, JustOutsideTheRangesIsRefused) {
     for (const auto& args : refused) {
         EXPECT_THROW(parsed(args), UsageError) << args[0] << " " << args[1];
     }
+}
+
+// The help names the band the radio filter passes.
+TEST(CliOptionsTest, HelpNamesTheRadioBand) {
+    const std::string help = help_text();
+    EXPECT_THAT(help,
+                ::testing::HasSubstr("abaixo de " +
+                                     std::to_string(static_cast<int>(kRadioBandLowHz)) + " Hz"));
+    EXPECT_THAT(help,
+                ::testing::HasSubstr("acima de " +
+                                     std::to_string(static_cast<int>(kRadioBandHighHz)) + " Hz"));
 }
 
 TEST(CliOptionsTest, WordsOptionsAndTheirEnd) {

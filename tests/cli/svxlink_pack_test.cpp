@@ -241,10 +241,12 @@ TEST_F(SvxlinkPackTextsTest, LinksToAClipNotMadeFailAndLinksReplaceWhatWasThere)
     const fs::path voice = fs::u8path(at("voz")) / cli::kSvxlinkLanguage / "Default";
     fs::create_directories(voice / "0.wav");
     write_text("voz/pt_BR/Default/phonetic_1.wav", "uma voz de antes");
+    // Nor can a link take the place of a folder that holds something.
+    fs::create_directories(voice / "phonetic_2.wav" / "dentro");
     const auto result = cli({"--pacote-svxlink", "voz", "--velocidade", "280"});
     EXPECT_EQ(result.exit_status, 1);
     const auto clips = our_clips();
-    int failed = 1;
+    int failed = 2;
     for (const auto& clip : clips) {
         if (clip.link && cli::final_link_target(clips, clip) == "Default/0") {
             ++failed;
@@ -257,6 +259,7 @@ TEST_F(SvxlinkPackTextsTest, LinksToAClipNotMadeFailAndLinksReplaceWhatWasThere)
     }
     EXPECT_GT(failed, 1);
     EXPECT_THAT(result.err, HasSubstr(": Default/0.wav: "));
+    EXPECT_THAT(result.err, HasSubstr(": Default/phonetic_2.wav: Não foi possível criar o link: "));
     const int total = static_cast<int>(clips.size());
     EXPECT_THAT(result.err, HasSubstr("Lote: " + std::to_string(total - failed) + " de " +
                                       std::to_string(total) + " linhas geradas, " +
