@@ -52,6 +52,12 @@ void ConvertedWav::_write_at(std::uint64_t offset, const void* data, std::size_t
     _file.write(data, size);
 }
 
+void ConvertedWav::reserve(std::uint64_t size) {
+    if (_file.empty() && size <= _memory_limit) {
+        _memory.reserve(static_cast<std::size_t>(size));
+    }
+}
+
 void ConvertedWav::append(const void* bytes, std::size_t size) {
     if (_file.empty() && _memory.size() + size > _memory_limit) {
         _spill();

@@ -22,6 +22,10 @@ class ConvertedWav {
     static constexpr std::size_t kMemoryLimit = 32 * 1024 * 1024;
     ConvertedWav(std::string dest_path, int sample_rate, std::size_t memory_limit = kMemoryLimit);
 
+    // Makes room for `size` bytes in memory when they will be kept there, so that a clip's
+    // samples are not copied again and again as they grow.
+    void reserve(std::uint64_t size);
+
     // Appends bytes: 16-bit little-endian samples, or any intermediate form that a later
     // rewrite() turns into them. Throws WriteError.
     void append(const void* bytes, std::size_t size);

@@ -39,6 +39,14 @@ void check_choices(int target_rate, const ConversionOptions& options) {
 }
 
 // Refuses a source that the conversion cannot take, or whose result no WAV file can hold.
+// How many samples the conversion makes of the source, before any edits.
+std::uint64_t converted_length(const WavReader& reader, int target_rate, ResampleMethod method) {
+    const int source_rate = reader.format().sample_rate;
+    return method == ResampleMethod::Linear
+               ? linear_length(reader.frame_count(), source_rate, target_rate)
+               : resampled_length(reader.frame_count(), source_rate, target_rate);
+}
+
 WavReader checked_source(WavReader reader, int target_rate, ResampleMethod method) {
     const WavFormat& format = reader.format();
     if (format.channels > 2) {
@@ -50,11 +58,7 @@ WavReader checked_source(WavReader reader, int target_rate, ResampleMethod metho
                        std::to_string(kMinSourceRate) + " a " + std::to_string(kMaxSourceRate) +
                        " Hz)");
     }
-    const std::uint64_t samples =
-        method == ResampleMethod::Linear
-            ? linear_length(reader.frame_count(), format.sample_rate, target_rate)
-            : resampled_length(reader.frame_count(), format.sample_rate, target_rate);
-    if (samples > kMaxDataBytes / 2) {
+    if (converted_length(reader, target_rate, method) > kMaxDataBytes / 2) {
         throw WavError("Áudio grande demais para um arquivo WAV (o limite é de 4 GiB)");
     }
     return reader;
@@ -164,6 +168,10 @@ StagedFile stage_converted(const OpenSource& open, const std::string& dest_path,
     check_choices(target_rate, options);
     WavReader source = checked_source(open(), target_rate, options.method);
     ConvertedWav out(dest_path, target_rate);
+    const bool kept_as_floats =
+        (options.method != ResampleMethod::Linear || options.radio_filter) && options.normalize;
+    out.reserve(converted_length(source, target_rate, options.method) *
+                (kept_as_floats ? sizeof(float) : 2));
     if (options.method == ResampleMethod::Linear && !options.radio_filter) {
         // Whole-number arithmetic from end to end.
         int peak = 0;
