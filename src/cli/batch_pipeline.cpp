@@ -28,6 +28,7 @@ struct Entry {
     int retries = 0;
     // Refused by a busy service, to be sent again: the refusal's words.
     std::optional<std::string> busy;
+    bool sent_again = false;  // after a failure other than a busy refusal
 
     bool done() const { return !busy && (request_id.empty() || outcome.has_value()); }
 };
@@ -60,6 +61,7 @@ class BatchPipeline::Run {
           _item_at(item_at),
           _on_done(on_done),
           _batch_mode(pipeline._requests),
+          _limit(std::max<std::size_t>(pipeline._requests_ahead, 1)),
           _committer([this](std::vector<Entry>& group) { _commit(group); }, kItemsWaiting) {
         _summary.total = static_cast<int>(count);
     }
@@ -118,7 +120,7 @@ class BatchPipeline::Run {
     }
 
     void _send_more() {
-        while (_next < _count && _outstanding < _pipeline._requests_ahead && !_holding()) {
+        while (_next < _count && _outstanding < _limit && !_holding()) {
             Entry entry;
             entry.item = _item_at(_next++);
             for (auto& target : entry.item.targets)
@@ -133,7 +135,9 @@ class BatchPipeline::Run {
     // pause.
     void _retry(Entry& entry) {
         const BatchRetries& retries = _pipeline._retries;
-        const auto delay = retries.delays[static_cast<std::size_t>(entry.retries)];
+        auto delay = retries.delays[static_cast<std::size_t>(entry.retries)];
+        if (retries.jitter)
+            delay = retries.jitter(delay);
         ++entry.retries;
         ++_summary.retries;
         if (retries.on_wait)
@@ -166,9 +170,34 @@ class BatchPipeline::Run {
         for (auto& entry : group)
             if (entry.outcome)
                 outcomes.push_back(&*entry.outcome);
+        if (_pipeline._before_group)
+            _pipeline._before_group();
         commit_staged(outcomes);
-        for (const auto& entry : group)
+        for (const auto& entry : group) {
+            if (entry.outcome && entry.outcome->failed)
+                if (const auto stop = _stop_for(entry)) {
+                    if (_pipeline._on_group)
+                        _pipeline._on_group();
+                    throw RunStopped(*stop);
+                }
             _report(entry);
+        }
+        if (_pipeline._on_group)
+            _pipeline._on_group();
+    }
+
+    std::optional<std::string> _stop_for(const Entry& entry) const {
+        if (!_pipeline._stop_check)
+            return std::nullopt;
+        return _pipeline._stop_check(entry.item, *entry.outcome);
+    }
+
+    // What is done is put in place and reported; then the run ends with `words`.
+    [[noreturn]] void _stop(const std::string& words) {
+        _take_finished();
+        _commit_finished();
+        _committer.finish();
+        throw RunStopped(words);
     }
 
     void _commit_finished() {
@@ -224,16 +253,34 @@ class BatchPipeline::Run {
             _pipeline._choices.voice_id.clear();
         const BatchRetries& retries = _pipeline._retries;
         for (auto& entry : _ahead) {
-            if (!entry.request_id.empty() && frame::event_request_id(event) == entry.request_id) {
-                --_outstanding;
-                if (outcome->failed && outcome->failure == frame::FailureKind::ServiceBusy &&
-                    static_cast<std::size_t>(entry.retries) < retries.delays.size() &&
-                    retries.pause)
-                    entry.busy = outcome->status.value_or("Serviço ocupado");
-                else
-                    entry.outcome = std::move(outcome);
+            if (entry.request_id.empty() || frame::event_request_id(event) != entry.request_id)
+                continue;
+            --_outstanding;
+            const bool busy =
+                outcome->failed && outcome->failure == frame::FailureKind::ServiceBusy;
+            if (busy) {
+                // Fewer connections for the service that asks for fewer.
+                _limit = std::max<std::size_t>(_limit / 2, 1);
+                _answered_since_busy = 0;
+            } else if (++_answered_since_busy % kGrowAfter == 0 &&
+                       _limit < _pipeline._requests_ahead) {
+                ++_limit;
+            }
+            if (busy && static_cast<std::size_t>(entry.retries) < retries.delays.size() &&
+                retries.pause) {
+                entry.busy = outcome->status.value_or("Serviço ocupado");
                 break;
             }
+            if (outcome->failed && _pipeline._stop_check)
+                if (const auto stop = _pipeline._stop_check(entry.item, *outcome))
+                    _stop(*stop);
+            if (outcome->failed && !busy && _pipeline._retry_failures && !entry.sent_again) {
+                entry.sent_again = true;
+                _submit(entry);
+                break;
+            }
+            entry.outcome = std::move(outcome);
+            break;
         }
     }
 
@@ -245,6 +292,9 @@ class BatchPipeline::Run {
     std::deque<Entry> _ahead;
     std::size_t _next = 0;
     std::size_t _outstanding = 0;
+    // The requests kept with the worker now, and the answers since the last busy refusal.
+    std::size_t _limit;
+    int _answered_since_busy = 0;
     int _reported = 0;
     BatchSummary _summary;
     std::vector<Entry> _finished;

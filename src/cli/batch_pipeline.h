@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct BatchSummary {
 // refusal is its failure.
 struct BatchRetries {
     std::vector<std::chrono::milliseconds> delays;
+    // The pause actually taken for one of `delays`: by default that delay itself. Clients
+    // that all back off alike would all come back at once.
+    std::function<std::chrono::milliseconds(std::chrono::milliseconds)> jitter;
     // Waits that long. It may throw to end the run, as NextEvent may.
     std::function<void(std::chrono::milliseconds)> pause;
     // Told before each pause: the item, which retry comes (1 for the first), the pause and
@@ -53,6 +57,12 @@ struct BatchRetries {
     std::function<void(const BatchItem&, int retry, std::chrono::milliseconds delay,
                        const std::string& refusal)>
         on_wait;
+};
+
+// A failure that every item would meet stopped the run; what() says which, in Portuguese.
+class RunStopped : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
 };
 
 // Runs the texts of a batch through one worker: a few requests stay with it, so that it
@@ -83,8 +93,33 @@ class BatchPipeline {
     BatchPipeline(frame::CommandSink& worker, PendingRequests& requests, NextEvent next_event,
                   SynthesisChoices choices, std::size_t requests_ahead = kDefaultRequestsAhead);
 
-    // Refused requests are retried so (by default, never).
+    // Refused requests are retried so (by default, never). Each refusal also halves the
+    // requests kept with the worker (its connections), down to one; they grow back by one
+    // after every kGrowAfter answers without a refusal.
     void set_retries(BatchRetries retries) { _retries = std::move(retries); }
+    static constexpr int kGrowAfter = 8;
+
+    // A request that failed is sent once more before its failure is reported (an online
+    // service's failure may not repeat).
+    void set_retry_failures(bool retry) { _retry_failures = retry; }
+
+    // Asked about every failure, after its retries: the words of a failure that every
+    // other item would meet as well (the service cannot be reached, the disk is full), or
+    // nothing. A failure it names stops the run at once: what is done is put in place and
+    // reported, nothing more is sent, and run() throws RunStopped with those words. It is
+    // called on the pipeline's thread for a failed request, on the committer's for a file
+    // that could not be put in place.
+    using StopCheck = std::function<std::optional<std::string>(const BatchItem&, const Outcome&)>;
+    void set_stop_check(StopCheck check) { _stop_check = std::move(check); }
+
+    // Called on the committer's thread after each group has been put in place and reported
+    // (also the part of a group before a failure that stops the run); what it throws stops
+    // the run.
+    void set_on_group(std::function<void()> on_group) { _on_group = std::move(on_group); }
+    // Called on the committer's thread before each group is put in place.
+    void set_before_group(std::function<void()> before_group) {
+        _before_group = std::move(before_group);
+    }
 
     // The next event if one comes within the time given, else nothing: finished files then
     // wait a little for those that follow, to be put in place with them. Without it they are
@@ -106,6 +141,10 @@ class BatchPipeline {
     std::size_t _requests_ahead;
     BatchRetries _retries;
     TimedEvent _timed_event;
+    bool _retry_failures = false;
+    StopCheck _stop_check;
+    std::function<void()> _on_group;
+    std::function<void()> _before_group;
 };
 
 }  // namespace vozelim::cli

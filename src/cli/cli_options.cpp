@@ -119,9 +119,15 @@ struct Parser {
         };
         with_value["--silencio-inicial"] = [this](const std::string& o, const std::string& v) {
             options.leading_silence_ms = whole_in_range(o, v, 0, 60000);
+            options.silence_given = true;
         };
         with_value["--silencio-final"] = [this](const std::string& o, const std::string& v) {
             options.trailing_silence_ms = whole_in_range(o, v, 0, 60000);
+            options.silence_given = true;
+        };
+        with_value["--conexoes"] = [this](const std::string& o, const std::string& v) {
+            options.connections = whole_in_range(o, v, 1, 8);
+            options.connections_given = true;
         };
         with_value["--arquivo-texto"] = [this](const std::string&, const std::string& v) {
             options.text_file = v;
@@ -151,6 +157,7 @@ struct Parser {
         flags["--aparar"] = [this] { options.trim = true; };
         flags["--texto-literal"] = [this] { options.literal_text = true; };
         flags["--mostrar-texto"] = [this] { options.show_text = true; };
+        flags["--refazer"] = [this] { options.remake = true; };
         flags["--help"] = [this] { options.help = true; };
         flags["-h"] = flags["--help"];
         flags["--version"] = [this] { options.version = true; };
@@ -238,8 +245,18 @@ struct Parser {
             refuse(
                 "--pacote-svxlink nivela cada clipe, a -6 dBFS ou ao --nivel: não use "
                 "--sem-normalizar");
+        // SVXLink joins the clips into numbers and phrases: silence added to each would
+        // part them.
+        if (o.svxlink_pack && o.silence_given)
+            refuse(
+                "--pacote-svxlink não aceita --silencio-inicial nem --silencio-final: o SVXLink "
+                "junta os clipes em números e frases");
         if (o.pack_texts && !o.svxlink_pack)
             refuse("--textos vale só com --pacote-svxlink");
+        if (o.remake && !o.svxlink_pack)
+            refuse("--refazer vale só com --pacote-svxlink");
+        if (o.connections_given && o.provider == Provider::Local)
+            refuse("--conexoes vale só para as fontes edge e google");
         if (o.language_given && o.provider == Provider::Local && !o.list_voices)
             refuse("--idioma vale só para as fontes edge e google e para --listar-vozes");
     }
@@ -280,6 +297,9 @@ Fonte e voz:
                              --listar-vozes, também o das vozes locais
   --listar-vozes             lista as vozes da fonte: id, rótulo e idiomas, separados
                              por tabulação; com --idioma, só as desse idioma
+  --conexoes 1..8            sínteses ao mesmo tempo nos lotes e pacotes das fontes edge
+                             e google, cada uma em sua conexão (padrão: 4); um serviço
+                             que recusa por excesso reduz as conexões pela metade
 
 Arquivo:
   -o, --saida CAMINHO        arquivo de saída (padrão: tts.wav); ".wav" é acrescentado
@@ -330,6 +350,9 @@ Voz do SVXLink:
   --textos ARQUIVO           textos próprios: linhas CONTEXTO/NOME<TAB>TEXTO (# comenta);
                              um clipe que falta fica com o nosso texto; um nome que não
                              é de clipe é erro de uso, antes de qualquer síntese
+  --refazer                  gera de novo todos os clipes; sem ela, o pacote gera só os
+                             que faltam ou mudaram, conforme o índice PASTA/pt_BR/vozelim.tsv
+                             (clipe, texto, fonte:voz e ajustes de cada WAV)
 
 Google:
   A API key vem da variável de ambiente VOZELIM_GOOGLE_API_KEY ou de

@@ -36,9 +36,15 @@ struct CliOptions {
     // own table of texts for it.
     std::optional<std::string> svxlink_pack;
     std::optional<std::string> pack_texts;
+    // A pack makes again every clip, not only those its index does not vouch for.
+    bool remake = false;
+    // Syntheses at once, each on a connection of its own, for the online providers.
+    int connections = 4;
+    bool connections_given = false;
     bool trim = false;
     int leading_silence_ms = 0;
     int trailing_silence_ms = 0;
+    bool silence_given = false;
     std::optional<std::string> text_file;
     // Radio text unless --texto-literal; the operator's dictionary before it.
     bool literal_text = false;

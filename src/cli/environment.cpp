@@ -7,6 +7,7 @@
 #include <QtGlobal>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -64,6 +65,36 @@ std::chrono::milliseconds retry_delay_from_environment() {
     bool ok = false;
     const int ms = qEnvironmentVariableIntValue("VOZELIM_TEST_RETRY_MS", &ok);
     return std::chrono::milliseconds(ok && ms >= 0 ? ms : 1000);
+}
+
+bool exact_retry_delays() {
+    bool ok = false;
+    qEnvironmentVariableIntValue("VOZELIM_TEST_RETRY_MS", &ok);
+    return ok;
+}
+
+std::optional<std::string> unwritable_folder(const std::string& folder) {
+    // Larger than a clip, so that a disk with room for this has room for the next file.
+    constexpr std::size_t kProbeBytes = 1024 * 1024;
+    const auto failure = [&](const std::error_code& error) {
+        return "Não foi possível gravar em " + folder + ": " + system_error_text(error);
+    };
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::u8path(folder), error);
+    if (error)
+        return failure(error);
+    NewFile probe = create_unique_file(folder, ".vozelim-", ".tmp", true, error);
+    if (!probe.file)
+        return failure(error);
+    const ScopedRemoval removal(probe.path);
+    const std::string block(64 * 1024, '\0');
+    for (std::size_t written = 0; written < kProbeBytes; written += block.size()) {
+        if (std::fwrite(block.data(), 1, block.size(), probe.file.get()) != block.size())
+            return failure(std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
+    }
+    if (const std::error_code flushed = flush_to_disk(probe.file.get()))
+        return failure(flushed);
+    return std::nullopt;
 }
 
 void write_file(const std::string& path, std::string_view content) {

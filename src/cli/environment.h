@@ -29,6 +29,15 @@ std::optional<std::string> google_api_key(const std::optional<std::string>& key_
 // wait seconds for a stand-in service.
 std::chrono::milliseconds retry_delay_from_environment();
 
+// Whether the pauses before sending a refused request again are exactly those asked for:
+// only while VOZELIM_TEST_RETRY_MS sets them, for the tests; otherwise each is drawn at
+// random around its length, so that clients refused together do not all come back at once.
+bool exact_retry_delays();
+
+// Why nothing can be written in `folder` (made when missing): a megabyte is written there
+// through to the disk and removed again. Nothing when it can be.
+std::optional<std::string> unwritable_folder(const std::string& folder);
+
 // Writes a whole file durably, as every file the program writes (see StagedFile), making
 // its folders. Throws std::runtime_error with a Portuguese description.
 void write_file(const std::string& path, std::string_view content);

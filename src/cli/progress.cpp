@@ -1,5 +1,7 @@
 #include "cli/progress.h"
 
+#include <cmath>
+
 #include "common/text.h"
 
 namespace vozelim::cli {
@@ -13,19 +15,44 @@ std::size_t columns(const std::string& text) {
     return count;
 }
 
+// "3,2/s", with the decimal comma.
+std::string pace_text(double per_second) {
+    const long long tenths = std::llround(per_second * 10);
+    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + "/s";
+}
+
+// "45 s", "2 min 1 s", "1 h 5 min".
+std::string duration_text(long long seconds) {
+    if (seconds < 60)
+        return std::to_string(seconds) + " s";
+    if (seconds < 3600)
+        return std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) + " s";
+    return std::to_string(seconds / 3600) + " h " + std::to_string(seconds / 60 % 60) + " min";
+}
+
 }  // namespace
 
-Progress::Progress(std::FILE* out, bool terminal, int total)
-    : _out(out), _terminal(terminal), _total(total) {}
+Progress::Progress(std::FILE* out, bool terminal, int total, Clock clock)
+    : _out(out), _terminal(terminal), _total(total), _clock(std::move(clock)), _start(_clock()) {}
 
 void Progress::file_done(int index, const std::string& path) {
-    const std::string line =
-        "[" + std::to_string(index) + "/" + std::to_string(_total) + "] " + path;
+    const std::string counts = std::to_string(index) + "/" + std::to_string(_total);
     if (!_terminal) {
-        std::fprintf(_out, "%s\n", line.c_str());
+        std::fprintf(_out, "[%s] %s\n", counts.c_str(), path.c_str());
         std::fflush(_out);
         return;
     }
+    // The pace from the start of the run, once it has gone on long enough to mean something.
+    const double elapsed = std::chrono::duration<double>(_clock() - _start).count();
+    std::string pace;
+    if (elapsed >= 1 && index > 0) {
+        const double per_second = index / elapsed;
+        pace = " · " + pace_text(per_second);
+        if (index < _total)
+            pace +=
+                " · falta " + duration_text(std::llround(std::ceil((_total - index) / per_second)));
+    }
+    const std::string line = "[" + counts + pace + "] " + path;
     const std::size_t width = columns(line);
     // Spaces over what is left of a longer line before.
     const std::string padding(_shown > width ? _shown - width : 0, ' ');
@@ -86,6 +113,10 @@ void BatchReport::waiting(const BatchItem& item, int retry, int retries,
 void BatchReport::finish(const BatchSummary& summary) {
     _total = summary.total;
     _summary(summary.made(), summary.failed, summary.retries);
+}
+
+void BatchReport::end_line() {
+    _progress.finish();
 }
 
 void BatchReport::interrupted() {

@@ -2,17 +2,23 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "cli/batch_pipeline.h"
 
 namespace vozelim::cli {
 
-// The batch's progress on standard error: "[12/400] Core/hello.wav". On a terminal one line
-// is rewritten in place; elsewhere (a log, a pipe) every file gets a line of its own.
+// The batch's progress on standard error. On a terminal one line is rewritten in place, with
+// the pace and the time left once there is a pace to tell: "[12/400 · 3,2/s · falta 2 min 1 s]
+// Core/hello.wav"; elsewhere (a log, a pipe) every file gets a line of its own,
+// "[12/400] Core/hello.wav".
 class Progress {
   public:
-    Progress(std::FILE* out, bool terminal, int total);
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    Progress(std::FILE* out, bool terminal, int total,
+             Clock clock = std::chrono::steady_clock::now);
 
     void file_done(int index, const std::string& path);
     // A line of its own (a failure, the summary), never mixed into the progress line.
@@ -26,6 +32,8 @@ class Progress {
     std::FILE* _out;
     bool _terminal;
     int _total;
+    Clock _clock;
+    std::chrono::steady_clock::time_point _start;
     std::size_t _shown = 0;  // characters of the updating line on screen
 };
 
@@ -50,6 +58,8 @@ class BatchReport {
     // After an interruption, once no item is reported any more: the same summary of the
     // items reported so far, so that "{made}" counts the files that are in place.
     void interrupted();
+    // Ends the updating line, so that a message of the caller's stands on a line of its own.
+    void end_line();
 
   private:
     void _summary(int made, int failed, int retries);

@@ -1,8 +1,10 @@
 #include "cli/run_context.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QString>
 #include <cstdio>
+#include <filesystem>
 #include <variant>
 
 #include "cli/interrupt.h"
@@ -14,6 +16,8 @@
 #include "session/text_file.h"
 
 namespace vozelim::cli {
+
+namespace fs = std::filesystem;
 namespace {
 
 Failure start_failure(const std::string& reason) {
@@ -44,11 +48,13 @@ std::string RunContext::folder() const {
         .toStdString();
 }
 
-std::unique_ptr<frame::CommandSink> RunContext::_make_worker() const {
+std::unique_ptr<frame::CommandSink> RunContext::_make_worker(
+    std::shared_ptr<engines::UiEventSink> events, std::size_t connections) const {
     WorkerSettings settings;
     settings.google = google_settings_from_environment;
     settings.edge = edge_options_from_environment;
-    return provider_row(_options.provider).make_worker(_events, settings);
+    settings.connections = connections;
+    return provider_row(_options.provider).make_worker(std::move(events), settings);
 }
 
 void RunContext::start() {
@@ -56,7 +62,7 @@ void RunContext::start() {
     if (_options.provider == Provider::Local && _options.voice)
         _check_local_voice(*_options.voice);
     _temp.emplace();
-    _worker = _make_worker();
+    _worker = _make_worker(_events, static_cast<std::size_t>(_options.connections));
 }
 
 // A voice the engine does not have is a wrong option value, found before anything is
@@ -101,14 +107,23 @@ void RunContext::_pause(std::chrono::milliseconds delay) {
 }
 
 BatchSummary RunContext::run_pipeline(std::size_t count, const BatchPipeline::ItemAt& item_at,
-                                      BatchReport& report) {
+                                      BatchReport& report, std::function<void()> on_group,
+                                      OnItem on_item, std::function<void()> before_group) {
+    const bool online = _options.provider != Provider::Local;
+    // Online, one request per connection: each is answered by the time the next is due.
     BatchPipeline pipeline(
         *_worker, _session.requests, [this] { return next_event(); }, _choices,
-        _options.provider == Provider::Local ? BatchPipeline::kLocalRequestsAhead
-                                             : BatchPipeline::kDefaultRequestsAhead);
+        online ? static_cast<std::size_t>(_options.connections)
+               : BatchPipeline::kLocalRequestsAhead);
     BatchRetries retries;
     const std::chrono::milliseconds first = retry_delay_from_environment();
     retries.delays = {first, 2 * first, 4 * first};
+    if (!exact_retry_delays())
+        retries.jitter = [](std::chrono::milliseconds delay) {
+            return std::chrono::milliseconds(
+                static_cast<long long>(static_cast<double>(delay.count()) *
+                                       (0.5 + QRandomGenerator::global()->generateDouble())));
+        };
     retries.pause = [this](std::chrono::milliseconds delay) { _pause(delay); };
     const int total = static_cast<int>(retries.delays.size());
     retries.on_wait = [&report, total](const BatchItem& item, int retry,
@@ -121,10 +136,74 @@ BatchSummary RunContext::run_pipeline(std::size_t count, const BatchPipeline::It
         auto event = _events->pop_for(within);
         return event ? std::optional<engines::UiEvent>(_checked(std::move(*event))) : std::nullopt;
     });
-    return pipeline.run(count, item_at,
-                        [&](int index, const BatchItem& item, const BatchResult& result) {
-                            report.item_done(index, item, result);
-                        });
+    pipeline.set_retry_failures(online);
+    pipeline.set_stop_check([this](const BatchItem& item, const Outcome& outcome) {
+        return _lasting_failure(item, outcome);
+    });
+    pipeline.set_on_group(std::move(on_group));
+    pipeline.set_before_group(std::move(before_group));
+    try {
+        return pipeline.run(count, item_at,
+                            [&](int index, const BatchItem& item, const BatchResult& result) {
+                                report.item_done(index, item, result);
+                                if (on_item)
+                                    on_item(item, result);
+                            });
+    } catch (const RunStopped& stopped) {
+        report.end_line();
+        throw Failure(stopped.what());
+    }
+}
+
+std::optional<std::string> RunContext::_lasting_failure(const BatchItem& item,
+                                                        const Outcome& outcome) {
+    if (outcome.failure == frame::FailureKind::Unreachable ||
+        outcome.failure == frame::FailureKind::AccessRefused)
+        return outcome.status.value_or("Erro");
+    for (const SaveTarget& target : item.targets)
+        if (auto words = unwritable_folder(fs::u8path(target.dest_path).parent_path().u8string()))
+            return words;
+    return _missing_voice();
+}
+
+// Asked of a worker and a queue of their own, so that the batch's answers are left alone.
+std::optional<std::string> RunContext::_missing_voice() {
+    if (_options.provider == Provider::Local || _voice_known.exchange(true))
+        return std::nullopt;
+    auto events = std::make_shared<engines::UiEventQueue>();
+    const auto worker = _make_worker(events, 1);
+    frame::send(*worker, build_voices_command(_options.provider, _choices.api_key));
+    Session catalogue;
+    for (;;) {
+        const auto event = events->pop_for(std::chrono::minutes(1));
+        if (!event)
+            return std::nullopt;
+        if (catalogue.take_voice_list(*event)) {
+            worker->submit("quit");
+            for (const VoiceEntry& voice : catalogue.voices(_options.provider))
+                if (voice.id == _choices.voice_id)
+                    return std::nullopt;
+            return "Voz desconhecida: o serviço não tem a voz " + _choices.voice_id +
+                   " (veja --listar-vozes)";
+        }
+        if (const auto* error = std::get_if<frame::ErrorEvent>(&*event)) {
+            worker->submit("quit");
+            const bool lasting = error->failure == frame::FailureKind::Unreachable ||
+                                 error->failure == frame::FailureKind::AccessRefused;
+            return lasting ? error->error : std::nullopt;
+        }
+        if (std::holds_alternative<google::GoogleErrorEvent>(*event)) {
+            worker->submit("quit");
+            return std::nullopt;
+        }
+    }
+}
+
+std::string RunContext::voice_name() const {
+    const char* provider = _options.provider == Provider::Edge     ? "edge"
+                           : _options.provider == Provider::Google ? "google"
+                                                                   : "local";
+    return std::string(provider) + ":" + _choices.voice_id;
 }
 
 void RunContext::load_voices() {
@@ -161,6 +240,7 @@ void RunContext::choose_voice() {
         throw no_voice(code);
     _choices.voice_id = voice->id;
     _choices.language_code = code;
+    _voice_known = true;
     say("Voz: " + voice->label);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -80,14 +82,25 @@ class RunContext {
     SaveOptions finish() const;
     // The files a text becomes: the profile's, or the presets'.
     std::vector<SaveTarget> targets(const std::string& folder, const std::string& name) const;
+    // Runs a batch. A failure that every item would meet (the service cannot be reached or
+    // refuses us, the voice does not exist, the folder cannot be written) stops it at once:
+    // Failure with its words. `on_item` hears of each item after the report, `on_group` once
+    // each group of files is in place (both on the committer's thread).
+    using OnItem = std::function<void(const BatchItem&, const BatchResult&)>;
     BatchSummary run_pipeline(std::size_t count, const BatchPipeline::ItemAt& item_at,
-                              BatchReport& report);
+                              BatchReport& report, std::function<void()> on_group = {},
+                              OnItem on_item = {}, std::function<void()> before_group = {});
+    // The provider and voice of the run, "edge:pt-BR-FranciscaNeural" (after choose_voice).
+    std::string voice_name() const;
 
     // After an interruption: nothing outstanding is kept, the temporary files go.
     void clean_up();
 
   private:
-    std::unique_ptr<frame::CommandSink> _make_worker() const;
+    std::unique_ptr<frame::CommandSink> _make_worker(std::shared_ptr<engines::UiEventSink> events,
+                                                     std::size_t connections) const;
+    std::optional<std::string> _lasting_failure(const BatchItem& item, const Outcome& outcome);
+    std::optional<std::string> _missing_voice();
     void _check_local_voice(const std::string& voice) const;
     engines::UiEvent _checked(engines::UiEvent event);
     void _pause(std::chrono::milliseconds delay);
@@ -100,6 +113,9 @@ class RunContext {
     Session _session;
     SynthesisChoices _choices;
     SpokenText _spoken;
+    // Whether the service has been asked if it has the voice (a voice from its list needs
+    // no asking). Set from the committer's thread too.
+    std::atomic<bool> _voice_known{false};
 };
 
 }  // namespace vozelim::cli

@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <sstream>
 #include <stdexcept>
 
 #include "audio/file_io.h"
 #include "audio/wav_convert.h"
+#include "audio/wav_io.h"
 #include "cli/batch.h"
+#include "cli/pack_index.h"
 #include "cli/svxlink_data.h"
 #include "common/text.h"
 #include "session/request_builder.h"
@@ -145,6 +149,34 @@ std::vector<PackClip> SvxlinkPackMode::_plan() const {
     return clips;
 }
 
+namespace {
+
+// Every choice besides the text and the voice that shapes a clip's file; a change to any of
+// them makes every clip again.
+std::string settings_description(const SaveOptions& options, const CliOptions& cli, int rate) {
+    std::ostringstream out;
+    out << "rate=" << rate << ";speed=" << cli.rate << ";volume=" << cli.volume
+        << ";language=" << cli.language << ";resampling=" << static_cast<int>(options.method)
+        << ";filter=" << options.radio_filter << ";normalize=" << options.normalize
+        << ";peak=" << options.normalized_peak << ";format=1";
+    return out.str();
+}
+
+// Whether the file is there and reads as a whole WAV.
+bool whole_wav(const std::string& path) {
+    std::string bytes;
+    if (read_whole_file(path, bytes))
+        return false;
+    try {
+        parse_wav(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
 int SvxlinkPackMode::run() {
     const CliOptions& options = _run.options();
     const std::vector<PackClip> clips = _plan();
@@ -162,35 +194,104 @@ int SvxlinkPackMode::run() {
     for (const auto& clip : clips)
         (clip.link ? links : spoken).push_back(&clip);
 
-    const SaveOptions finish = _run.finish();
+    SaveOptions finish = _run.finish();
+    finish.normalized_peak = peak_for_level(options.level_dbfs.value_or(kSvxlinkLevel));
     const int svxlink_rate = _profile_by_key("svxlink").sample_rate;
-    const auto item_at = [&](std::size_t index) {
-        const PackClip& clip = *spoken[index];
-        SaveOptions clip_options = finish;
-        clip_options.edits.trim = clip.trim;
-        clip_options.normalized_peak = peak_for_level(options.level_dbfs.value_or(kSvxlinkLevel));
-        return BatchItem{static_cast<int>(index) + 1,
-                         clip.name + ".wav",
-                         _run.spoken(clip.text),
-                         {SaveTarget{file_of(clip.name), svxlink_rate, clip_options}},
-                         std::nullopt};
-    };
-    const int total = static_cast<int>(spoken.size() + links.size());
     const Console& console = _run.console();
-    BatchReport report(console.err, console.err_is_terminal, total);
+    std::optional<BatchReport> report;
     BatchSummary summary;
+    const std::string index_path = (language / kPackIndexName).u8string();
+    // The index: what vouches for the clips kept and for each clip made so far, by clip.
+    // Written from the committer's thread as groups are put in place.
+    std::map<std::string, IndexEntry> index;
+    std::mutex index_mutex;
+    const auto write_index = [&] {
+        std::vector<IndexEntry> entries;
+        {
+            const std::lock_guard<std::mutex> lock(index_mutex);
+            for (const PackClip* clip : spoken)
+                if (const auto entry = index.find(clip->name); entry != index.end())
+                    entries.push_back(entry->second);
+        }
+        write_file(index_path, pack_index_text(entries));
+    };
+    std::vector<const PackClip*> todo;
+    // The text each clip's voice is given, by clip.
+    std::map<std::string, std::string> said;
+    std::string voice;
+    std::string settings;
+    // The clip list's own treatment of a clip counts among its settings.
+    const auto digest_of = [&](const PackClip& clip) {
+        return settings_digest(settings + (clip.trim ? ";trim" : ""));
+    };
     try {
         _run.start();
         _run.choose_voice();
-        summary = _run.run_pipeline(spoken.size(), item_at, report);
+        voice = _run.voice_name();
+        settings = settings_description(finish, options, svxlink_rate);
+        // A clip is kept only when its index line says it was made as it would be now and
+        // its file is whole; everything else is made.
+        std::map<std::string, IndexEntry> recorded;
+        std::string old_index;
+        if (!options.remake && !read_whole_file(index_path, old_index))
+            recorded = parse_pack_index(old_index);
+        for (const PackClip* clip : spoken) {
+            said[clip->name] = _run.spoken(clip->text);
+            const IndexEntry expected{clip->name, said[clip->name], voice, digest_of(*clip)};
+            const auto entry = recorded.find(clip->name);
+            if (entry != recorded.end() && entry->second == expected &&
+                whole_wav(file_of(clip->name)))
+                index.emplace(clip->name, expected);
+            else
+                todo.push_back(clip);
+        }
+        if (!todo.empty())
+            if (const auto words = unwritable_folder(language.u8string()))
+                throw Failure(*words);
+        if (todo.size() < spoken.size())
+            _run.say("Pacote: " + std::to_string(spoken.size() - todo.size()) + " de " +
+                     std::to_string(spoken.size()) + " clipes já em dia; " +
+                     std::to_string(todo.size()) + " a gerar");
+        report.emplace(console.err, console.err_is_terminal,
+                       static_cast<int>(todo.size() + links.size()));
+        const auto item_at = [&](std::size_t index_in_todo) {
+            const PackClip& clip = *todo[index_in_todo];
+            SaveOptions clip_options = finish;
+            clip_options.edits.trim = clip.trim;
+            return BatchItem{static_cast<int>(index_in_todo) + 1,
+                             clip.name + ".wav",
+                             said.at(clip.name),
+                             {SaveTarget{file_of(clip.name), svxlink_rate, clip_options}},
+                             std::nullopt};
+        };
+        summary = _run.run_pipeline(
+            todo.size(), item_at, *report, [&] { write_index(); },
+            [&](const BatchItem& item, const BatchResult& result) {
+                if (result.failed)
+                    return;
+                const PackClip& clip = *todo[static_cast<std::size_t>(item.number) - 1];
+                const std::lock_guard<std::mutex> lock(index_mutex);
+                index[clip.name] =
+                    IndexEntry{clip.name, said.at(clip.name), voice, digest_of(clip)};
+            },
+            // Before the first clip is replaced, the index stops vouching for every clip
+            // about to be made again: a run stopped in between never leaves a line that
+            // vouches for a file it no longer describes.
+            [&, written = false]() mutable {
+                if (!written)
+                    write_index();
+                written = true;
+            });
     } catch (const Interrupted&) {
-        report.interrupted();
+        if (report)
+            report->interrupted();
         throw;
     }
 
     // The links once the clips they lead to are there (a copy needs its file).
+    const int total = static_cast<int>(todo.size() + links.size());
     summary.total = total;
-    int index = static_cast<int>(spoken.size());
+    int index_shown = static_cast<int>(todo.size());
     for (const PackClip* link : links) {
         const std::string final_path = file_of(*final_link_target(clips, *link));
         BatchResult result;
@@ -207,9 +308,9 @@ int SvxlinkPackMode::run() {
             result.written.push_back(file_of(link->name));
         }
         summary.failed += result.failed ? 1 : 0;
-        ++index;
-        report.item_done(index, BatchItem{index, link->name + ".wav", {}, {}, std::nullopt},
-                         result);
+        ++index_shown;
+        report->item_done(
+            index_shown, BatchItem{index_shown, link->name + ".wav", {}, {}, std::nullopt}, result);
     }
     std::vector<std::string> link_folders;
     for (const PackClip* link : links) {
@@ -221,7 +322,7 @@ int SvxlinkPackMode::run() {
         flush_folder(folder);  // the links are made whatever it says
     for (const auto& script : svxlink_data::event_scripts)
         write_file((language / "events.d" / script.file_name).u8string(), script.script->text());
-    report.finish(summary);
+    report->finish(summary);
     return summary.failed == 0 ? 0 : 1;
 }
 

@@ -20,12 +20,14 @@ std::unique_ptr<frame::CommandSink> local_worker(std::shared_ptr<engines::UiEven
 
 std::unique_ptr<frame::CommandSink> google_worker(std::shared_ptr<engines::UiEventSink> events,
                                                   const WorkerSettings& settings) {
-    return std::make_unique<google::GoogleTTSWorker>(std::move(events), settings.google());
+    return std::make_unique<google::GoogleTTSWorker>(std::move(events), settings.google(),
+                                                     settings.connections);
 }
 
 std::unique_ptr<frame::CommandSink> edge_worker(std::shared_ptr<engines::UiEventSink> events,
                                                 const WorkerSettings& settings) {
-    return std::make_unique<edge::EdgeTTSWorker>(std::move(events), settings.edge());
+    return std::make_unique<edge::EdgeTTSWorker>(std::move(events), settings.edge(),
+                                                 settings.connections);
 }
 
 frame::WorkerCommand voices_without_key(const std::string&) {

@@ -22,6 +22,8 @@ class VoiceCatalogue;
 struct WorkerSettings {
     std::function<google::GoogleSettings()> google = [] { return google::GoogleSettings{}; };
     std::function<edge::EdgeWorkerOptions()> edge = [] { return edge::EdgeWorkerOptions{}; };
+    // Requests an online worker handles at once, each on a connection of its own.
+    std::size_t connections = 1;
 };
 
 // What the front ends need to know of one provider. A new provider is a folder below

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -67,6 +69,7 @@ class BatchPipelineTest : public ::testing::Test {
     engines::UiEvent next_event() {
         const std::size_t outstanding = worker.commands.size() - answered;
         max_outstanding = std::max(max_outstanding, outstanding);
+        outstanding_seen.push_back(outstanding);
         if (!extra.empty()) {
             engines::UiEvent event = extra.front();
             extra.erase(extra.begin());
@@ -120,6 +123,9 @@ class BatchPipelineTest : public ::testing::Test {
             };
             pipeline.set_retries(std::move(retries));
         }
+        pipeline.set_retry_failures(retry_failures);
+        pipeline.set_stop_check(stop_check);
+        pipeline.set_on_group([this] { groups_in_place = done.size(); });
         return pipeline.run(
             items.size(), [&](std::size_t i) { return items.at(i); },
             [&](int index, const BatchItem& done_item, const BatchResult& result) {
@@ -155,6 +161,10 @@ class BatchPipelineTest : public ::testing::Test {
     std::atomic<std::size_t> answers{0};  // read by reports, which come on another thread
     std::function<void(int index)> on_report;
     std::size_t max_outstanding = 0;
+    std::vector<std::size_t> outstanding_seen;  // at each wait for an answer
+    bool retry_failures = false;
+    BatchPipeline::StopCheck stop_check;
+    std::atomic<std::size_t> groups_in_place{0};  // items reported when the last group ended
     std::vector<Done> done;
     std::vector<std::string> written;
 };
@@ -227,6 +237,67 @@ TEST_F(BatchPipelineTest, WhatIsDoneIsReportedBeforeARetryWaits) {
     run({item(1, "um"), item(2, "dois"), item(3, "tres"), item(4, "quatro")});
     EXPECT_THAT(reported_at_pauses, ElementsAre(2u, 2u));
     EXPECT_EQ(done.size(), 4u);
+}
+
+// A busy refusal halves the requests kept with the worker (its connections); answers without
+// one bring them back, one more after each few.
+TEST_F(BatchPipelineTest, ABusyRefusalHalvesTheRequestsKeptAndAnswersBringThemBack) {
+    busy = {{"t2", 1}};
+    std::vector<BatchItem> items;
+    for (int i = 1; i <= 60; ++i)
+        items.push_back(item(i, "t" + std::to_string(i)));
+    run(items, 4);
+    EXPECT_EQ(done.size(), 60u);
+    // t1..t4 out at once; once those out have been answered and t2 sent again alone, two at
+    // a time until kGrowAfter answers have come, and four again by the end.
+    ASSERT_GE(outstanding_seen.size(), 40u);
+    EXPECT_EQ(outstanding_seen[0], 4u);
+    const auto lone = std::find(outstanding_seen.begin() + 1, outstanding_seen.end(), 1u);
+    ASSERT_NE(lone, outstanding_seen.end());
+    EXPECT_EQ(*std::max_element(lone + 1, lone + 5), 2u);
+    EXPECT_EQ(*std::max_element(lone + 1, outstanding_seen.end()), 4u);
+}
+
+// A failure every item would meet stops the run at once: what was done before it is put in
+// place and reported, nothing after it is sent, and the run says why.
+TEST_F(BatchPipelineTest, AFailureEveryItemWouldMeetStopsTheRunWithWhatIsDoneInPlace) {
+    fail = {"t3"};
+    stop_check = [](const BatchItem& failed, const Outcome& outcome) -> std::optional<std::string> {
+        if (failed.text == "t3" && outcome.status == "falhou: t3")
+            return std::string("sem rede");
+        return std::nullopt;
+    };
+    std::vector<BatchItem> items;
+    for (int i = 1; i <= 6; ++i)
+        items.push_back(item(i, "t" + std::to_string(i)));
+    try {
+        run(items, 1);
+        ADD_FAILURE() << "the run went on";
+    } catch (const RunStopped& stopped) {
+        EXPECT_STREQ(stopped.what(), "sem rede");
+    }
+    EXPECT_THAT(done, ElementsAre(Done{1, 1, false, ""}, Done{2, 2, false, ""}));
+    EXPECT_EQ(groups_in_place.load(), 2u);
+    EXPECT_EQ(worker.commands.size(), 3u);
+    EXPECT_EQ(written.size(), 2u);
+    for (const auto& path : written)
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(path))) << path;
+    EXPECT_FALSE(QFileInfo::exists(QDir(out.path()).filePath("t3.wav")));
+}
+
+// An online service's failure of one item may not repeat: it is asked once more, and only
+// then reported.
+TEST_F(BatchPipelineTest, AFailedRequestIsSentOnceMoreWhenAskedTo) {
+    fail = {"dois"};
+    retry_failures = true;
+    const auto summary = run({item(1, "um"), item(2, "dois"), item(3, "tres")}, 1);
+    EXPECT_EQ(summary.failed, 1);
+    EXPECT_THAT(done, ElementsAre(Done{1, 1, false, ""}, Done{2, 2, true, "falhou: dois"},
+                                  Done{3, 3, false, ""}));
+    std::vector<std::string> texts;
+    for (const auto& command : worker.commands)
+        texts.push_back(frame::payload_text(command.payload, "text"));
+    EXPECT_THAT(texts, ElementsAre("um", "dois", "dois", "tres"));
 }
 
 TEST_F(BatchPipelineTest, KeepsAFewRequestsWithTheWorker) {

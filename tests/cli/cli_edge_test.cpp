@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -68,17 +69,18 @@ TEST_F(CliEdgeTest, ListsVoices) {
               "(Brazil) (Female)\tpt-BR\n");
 }
 
-// One connection set-up for the batch; a line the service fails is reported with the
+// One connection set-up for the batch; a line the service fails (twice: a failed line is
+// asked for once more, and the voice list says the voice exists) is reported with the
 // worker's text and the lines after it are still made.
 TEST_F(CliEdgeTest, BatchWithAFailingLineInTheMiddle) {
     TurnScript failing;
     failing.reply = TurnScript::Reply::no_audio;
-    service.turns = {TurnScript{}, failing, TurnScript{}};
+    service.turns = {TurnScript{}, failing, failing, TurnScript{}};
     write_text("lote.txt", "um\tum\ndois\tdois\ntres\ttrês\n");
-    const auto result =
-        edge({"--lote", "lote.txt", "--voz", "pt-BR-AntonioNeural", "--preset", "echolink"});
+    const auto result = edge({"--lote", "lote.txt", "--voz", "pt-BR-AntonioNeural", "--preset",
+                              "echolink", "--conexoes", "1"});
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(service.voice_list_requests.size(), 0u);
+    EXPECT_EQ(service.voice_list_requests.size(), 1u);
     EXPECT_THAT(result.err, HasSubstr("[2/3] dois\nLinha 2: dois: "));
     EXPECT_THAT(result.err, EndsWith("[3/3] tres\nLote: 2 de 3 linhas geradas, 1 com falha\n"));
     EXPECT_THAT(files(), ElementsAre("lote.txt", "tres_echolink.wav", "um_echolink.wav"));
@@ -90,7 +92,7 @@ TEST_F(CliEdgeTest, BatchWithAFailingLineInTheMiddle) {
                 ssml << message;
         }
     }
-    ASSERT_EQ(ssml.size(), 3) << ssml.join('\n').toStdString();
+    ASSERT_EQ(ssml.size(), 4) << ssml.join('\n').toStdString();
     for (const QString& message : ssml)
         EXPECT_TRUE(message.contains("(pt-BR, AntonioNeural)")) << message.toStdString();
 }
@@ -131,14 +133,14 @@ TEST_F(CliEdgeTest, BatchWaitsOutABurstOfRefusals) {
     closing.reply = TurnScript::Reply::close_at_once;
     service.turns = {TurnScript{}, closing, closing, TurnScript{}, TurnScript{}};
     write_text("lote.txt", "um\tum\ndois\tdois\ntres\ttrês\n");
-    auto result = edge({"--lote", "lote.txt", "--voz", "pt-BR-AntonioNeural"});
+    auto result = edge({"--lote", "lote.txt", "--voz", "pt-BR-AntonioNeural", "--conexoes", "1"});
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_THAT(result.err,
                 HasSubstr("Linha 1: um: Serviço Edge recusou o pedido (HTTP 429 Too Many "
                           "Requests); aguardando 10 ms para tentar de novo (1ª de 3 "
                           "tentativas)\n"));
     EXPECT_THAT(result.err,
-                HasSubstr("Linha 3: tres: A conexão com o serviço Edge foi encerrada antes do "
+                HasSubstr("Linha 2: dois: A conexão com o serviço Edge foi encerrada antes do "
                           "fim do áudio (Too many requests); aguardando 10 ms para tentar de "
                           "novo (1ª de 3 tentativas)\n"));
     EXPECT_THAT(result.err,
@@ -158,15 +160,20 @@ TEST_F(CliEdgeTest, BatchWaitsOutABurstOfRefusals) {
                                      "novas tentativas\n"));
 }
 
-// Without the tests' own pause, the first wait after a busy refusal is one second.
+// Without the tests' own pause, the first wait after a busy refusal is about one second:
+// drawn between half and one and a half of it.
 TEST_F(CliEdgeTest, BatchFirstWaitsOneSecond) {
     service.refuse_handshakes = 2;  // the request and the client's second look
     service.refusal_status = 429;
     write_text("lote.txt", "um\tum\n");
-    const auto result = edge({"--lote", "lote.txt", "--voz", "pt-BR-AntonioNeural"});
+    const auto result =
+        edge({"--lote", "lote.txt", "--voz", "pt-BR-AntonioNeural", "--conexoes", "1"});
     EXPECT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_THAT(result.err,
-                HasSubstr("; aguardando 1 s para tentar de novo (1ª de 3 tentativas)\n"));
+    const std::string::size_type at = result.err.find("; aguardando ");
+    ASSERT_NE(at, std::string::npos) << result.err;
+    const int ms = std::atoi(result.err.c_str() + at + 13);
+    const bool seconds = result.err.compare(at + 13, 4, "1 s ") == 0;
+    EXPECT_TRUE(seconds || (ms >= 500 && ms <= 1500)) << result.err;
     EXPECT_THAT(result.err,
                 EndsWith("Lote: 1 de 1 linhas geradas, 0 com falha, 1 nova tentativa\n"));
 }
@@ -195,16 +202,23 @@ TEST_F(CliEdgeTest, FinalRefusalsAreNotSentAgain) {
         service.handshakes.clear();
         service.sessions.clear();
         write_text("lote.txt", "um\tum\n");
-        const auto result = edge({"--lote", "lote.txt", "--voz", "pt-BR-AntonioNeural"});
+        const auto result =
+            edge({"--lote", "lote.txt", "--voz", "pt-BR-AntonioNeural", "--conexoes", "1"});
         EXPECT_EQ(result.exit_status, 1);
-        EXPECT_THAT(result.err, HasSubstr("Linha 1: um: "));
         EXPECT_THAT(result.err, HasSubstr(c.reason));
         EXPECT_THAT(result.err, Not(HasSubstr("aguardando")));
-        EXPECT_THAT(result.err, EndsWith("\nLote: 0 de 1 linhas geradas, 1 com falha\n"));
-        // One request: the client's own second look at a refused handshake, and its one try
-        // with the service's clock, aside.
+        const bool lasting = c.refused_status != 0;
+        if (lasting) {
+            // A refusal every line would meet stops the batch with its one message.
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        } else {
+            EXPECT_THAT(result.err, HasSubstr("Linha 1: um: "));
+            EXPECT_THAT(result.err, EndsWith("\nLote: 0 de 1 linhas geradas, 1 com falha\n"));
+        }
+        // One request, and one more for a line that failed: the client's own second look at
+        // a refused handshake, and its one try with the service's clock, aside.
         EXPECT_LE(service.handshakes.size(), 4u);
-        EXPECT_LE(service.sessions.size(), 1u);
+        EXPECT_LE(service.sessions.size(), 2u);
     }
 }
 
@@ -217,8 +231,8 @@ TEST_F(CliEdgeTest, InterruptWhileWaitingForTheService) {
     silent.reply = TurnScript::Reply::silent;
     service.turns = {TurnScript{}, silent};
     write_text("lote.txt", "um\tum\ndois\tdois\ntres\ttrês\n");
-    test::ChildProcess child(
-        launch({"--fonte", "edge", "--lote", "lote.txt", "--voz", "pt-BR-AntonioNeural"}));
+    test::ChildProcess child(launch({"--fonte", "edge", "--lote", "lote.txt", "--voz",
+                                     "pt-BR-AntonioNeural", "--conexoes", "1"}));
     ASSERT_TRUE(child.wait_for_error_output("[1/3] um\n", 30000, test::spin_qt));
     for (int i = 0; i < 40; ++i)
         test::spin_qt();  // the second request reaches the service

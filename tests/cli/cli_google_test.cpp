@@ -109,25 +109,26 @@ TEST_F(CliGoogleTest, BatchWaitsOutTooManyRequests) {
                 return ScriptedReply::json(429, "Too Many Requests", "{}");
             if (count == 2)
                 return ScriptedReply::json(503, "Service Unavailable", "{}");
-            if (count == 4)
+            // A failed line is asked for once more: both times.
+            if (count == 4 || count == 5)
                 return ScriptedReply::json(500, "Internal Server Error", "{}");
         }
         return answer(request);
     });
     write_text("lote.txt", "um\tum\ndois\tdois\ntres\ttrês\n");
-    const auto result =
-        cli({"--fonte", "google", "--voz", "pt-BR-Standard-A", "--lote", "lote.txt"}, {},
-            test::spin_qt);
+    const auto result = cli(
+        {"--fonte", "google", "--voz", "pt-BR-Standard-A", "--lote", "lote.txt", "--conexoes", "1"},
+        {}, test::spin_qt);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_THAT(result.err, HasSubstr("Linha 1: um: HTTP 429 Too Many Requests - {}; aguardando "
                                       "10 ms para tentar de novo (1ª de 3 tentativas)\n"));
-    EXPECT_THAT(result.err, HasSubstr("Linha 2: dois: HTTP 503 Service Unavailable - {}; "
-                                      "aguardando 10 ms para tentar de novo (1ª de 3 "
+    EXPECT_THAT(result.err, HasSubstr("Linha 1: um: HTTP 503 Service Unavailable - {}; "
+                                      "aguardando 20 ms para tentar de novo (2ª de 3 "
                                       "tentativas)\n"));
-    EXPECT_THAT(result.err, HasSubstr("Linha 1: um: HTTP 500 Internal Server Error - {}\n"));
+    EXPECT_THAT(result.err, HasSubstr("Linha 2: dois: HTTP 500 Internal Server Error - {}\n"));
     EXPECT_THAT(result.err,
                 HasSubstr("Lote: 2 de 3 linhas geradas, 1 com falha, 2 novas tentativas\n"));
-    EXPECT_EQ(synthesis.load(), 5);
+    EXPECT_EQ(synthesis.load(), 6);
 }
 
 // Every row of the manual's table, as a batch line, reaches the service as the table says

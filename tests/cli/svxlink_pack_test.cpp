@@ -152,7 +152,8 @@ TEST(SvxlinkPack, EveryClipIsAWavSvxlinkAcceptsLevelledAtMinusSixAndEveryLinkLea
     const std::vector<std::string> scripts{
         "locale.tcl",    "EchoLink.tcl",           "Frn.tcl",   "TclVoiceMail.tcl",
         "MetarInfo.tcl", "PropagationMonitor.tcl", "Module.tcl"};
-    EXPECT_EQ(files, clips.size() + scripts.size());
+    // And the index, vozelim.tsv.
+    EXPECT_EQ(files, clips.size() + scripts.size() + 1);
     for (const auto& script : cli::svxlink_data::event_scripts) {
         EXPECT_EQ(read_all(*pack / "events.d" / script.file_name), script.script->text());
         EXPECT_THAT(scripts, ::testing::Contains(script.file_name));

@@ -1,0 +1,220 @@
+// Batches and the SVXLink voice over the online providers, against stand-ins of Edge and
+// Google on 127.0.0.1 that answer each request after 0.5 s, as the real services do:
+//  - a 120-line batch with the default connections against --conexoes 1 (goal: >= 3.5x);
+//  - the whole voice from nothing (goal: <= 0.3x a serial run, taken as one clip after the
+//    other at the latency alone), then again with nothing changed (goal: no request, < 2 s),
+//    then with one text changed (goal: one request).
+// Edge first, then Google; the figures are printed at the end.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/fake_edge_service.h"
+#include "support/local_http_server.h"
+#include "support/voice_tables.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vozelim::test::FakeEdgeService;
+using vozelim::test::LocalHttpServer;
+using vozelim::test::ScriptedReply;
+
+constexpr int kLatencyMs = 500;
+constexpr int kBatchLines = 120;
+
+const fs::path& work_folder() {
+    static const fs::path folder = [] {
+        const fs::path path = fs::temp_directory_path() / "vozelim_bench_online";
+        fs::remove_all(path);
+        fs::create_directories(path);
+        return path;
+    }();
+    return folder;
+}
+
+void spin() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// One of the two services and what it has been asked.
+struct Service {
+    std::vector<std::string> environment;
+    std::vector<std::string> source;  // --fonte and --voz
+    std::function<int()> requests;
+};
+
+Service& edge() {
+    static FakeEdgeService* service = [] {
+        auto* made = new FakeEdgeService();
+        made->voice_list_body = vozelim::test::kEdgeVoiceListJson;
+        made->latency_ms = kLatencyMs;
+        return made;
+    }();
+    static Service described{
+        vozelim::test::with_variable(vozelim::test::current_environment(), "VOZELIM_EDGE_URL",
+                                     "http://127.0.0.1:" + std::to_string(service->port())),
+        {"--fonte", "edge", "--voz", "pt-BR-AntonioNeural"},
+        [] { return service->ssml_requests; }};
+    return described;
+}
+
+// Google's answer: a short LINEAR16 WAV at whatever rate was asked, as the service sends.
+QByteArray google_answer(const QByteArray& body) {
+    int rate = 16000;
+    const int at = body.indexOf("\"sampleRateHertz\": ");
+    if (at >= 0)
+        rate = body.mid(at + 19, 6).toInt();
+    const int frames = rate / 2;
+    QByteArray wav = "RIFF";
+    const auto le = [&wav](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            wav.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    le(36 + frames * 2, 4);
+    wav += "WAVEfmt ";
+    le(16, 4), le(1, 2), le(1, 2), le(static_cast<std::uint32_t>(rate), 4),
+        le(static_cast<std::uint32_t>(rate * 2), 4), le(2, 2), le(16, 2);
+    wav += "data";
+    le(static_cast<std::uint32_t>(frames * 2), 4);
+    for (int i = 0; i < frames; ++i)
+        le(static_cast<std::uint32_t>(static_cast<std::uint16_t>((i % 50) * 400 - 10000)), 2);
+    return "{\"audioContent\": \"" + wav.toBase64() + "\"}";
+}
+
+Service& google() {
+    static LocalHttpServer* server = [] {
+        auto* made = new LocalHttpServer();
+        made->set_latency(kLatencyMs);
+        made->set_handler([](const vozelim::test::RecordedRequest& request) {
+            return ScriptedReply::json(200, "OK", google_answer(request.body));
+        });
+        return made;
+    }();
+    static Service described{
+        vozelim::test::with_variable(
+            vozelim::test::with_variable(vozelim::test::current_environment(), "VOZELIM_GOOGLE_URL",
+                                         server->base_url().toStdString()),
+            "VOZELIM_GOOGLE_API_KEY", "bench-key"),
+        {"--fonte", "google", "--voz", "pt-BR-Standard-A"},
+        [] { return static_cast<int>(server->requests().size()); }};
+    return described;
+}
+
+// Seconds one run takes, the stand-ins answering meanwhile.
+double timed(benchmark::State& state, const Service& service, std::vector<std::string> args) {
+    vozelim::test::ProcessSpec launch;
+    launch.argv = {VOZELIM_CLI_PATH};
+    launch.argv.insert(launch.argv.end(), service.source.begin(), service.source.end());
+    launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+    launch.environment = service.environment;
+    launch.working_directory = work_folder().string();
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = vozelim::test::run_process(launch, 3600000, spin);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (result.exit_status != 0)
+        state.SkipWithError(("vozelim-cli failed: " + result.err).c_str());
+    return seconds;
+}
+
+void write_batch() {
+    std::ofstream batch(work_folder() / "lote.txt");
+    for (int i = 0; i < kBatchLines; ++i)
+        batch << "lote/f" << i << ".wav\tAviso número " << i << " da repetidora.\n";
+}
+
+struct Figures {
+    double serial_batch = 0;
+    double parallel_batch = 0;
+    int clips = 0;
+    double whole_voice = 0;
+    double again = 0;
+    int again_requests = -1;
+    int changed_requests = -1;
+};
+
+void measure(benchmark::State& state, Service& service, Figures& figures) {
+    write_batch();
+    for (auto _ : state) {
+        figures.serial_batch = timed(state, service, {"--lote", "lote.txt", "--conexoes", "1"});
+        figures.parallel_batch = timed(state, service, {"--lote", "lote.txt"});
+
+        fs::remove_all(work_folder() / "voz");
+        int before = service.requests();
+        figures.whole_voice = timed(state, service, {"--pacote-svxlink", "voz"});
+        figures.clips = service.requests() - before;
+
+        before = service.requests();
+        figures.again = timed(state, service, {"--pacote-svxlink", "voz"});
+        figures.again_requests = service.requests() - before;
+
+        std::ofstream(work_folder() / "textos.tsv") << "Core/online\tRepetidora PY2ABC no ar\n";
+        before = service.requests();
+        timed(state, service, {"--pacote-svxlink", "voz", "--textos", "textos.tsv"});
+        figures.changed_requests = service.requests() - before;
+        fs::remove(work_folder() / "textos.tsv");
+    }
+    state.counters["batch_ratio"] = figures.serial_batch / figures.parallel_batch;
+    state.counters["voice_s"] = figures.whole_voice;
+    state.counters["again_s"] = figures.again;
+}
+
+Figures& edge_figures() {
+    static Figures figures;
+    return figures;
+}
+Figures& google_figures() {
+    static Figures figures;
+    return figures;
+}
+
+void BM_Edge(benchmark::State& state) {
+    measure(state, edge(), edge_figures());
+}
+void BM_Google(benchmark::State& state) {
+    measure(state, google(), google_figures());
+}
+
+BENCHMARK(BM_Edge)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Google)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+void print(const char* name, const Figures& f) {
+    const double serial_voice = f.clips * kLatencyMs / 1000.0;
+    std::printf(
+        "%s: %d-line batch %.1f s with --conexoes 1, %.1f s by default: %.2fx (goal >= 3.5)\n"
+        "%s: whole voice %.1f s for %d clips, %.2fx a serial run of %.0f s (goal <= 0.3)\n"
+        "%s: again with nothing changed %.2f s, %d requests (goals < 2 s, 0); one text "
+        "changed: %d requests (goal 1)\n",
+        name, kBatchLines, f.serial_batch, f.parallel_batch, f.serial_batch / f.parallel_batch,
+        name, f.whole_voice, f.clips, f.whole_voice / serial_voice, serial_voice, name, f.again,
+        f.again_requests, f.changed_requests);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    static int qt_argc = 1;
+    static char qt_name[] = "bench_online";
+    static char* qt_argv[] = {qt_name, nullptr};
+    QCoreApplication application(qt_argc, qt_argv);
+    vozelim::test::test_mp3(1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    print("Edge", edge_figures());
+    print("Google", google_figures());
+    std::error_code ignored;
+    fs::remove_all(work_folder(), ignored);
+    benchmark::Shutdown();
+    return 0;
+}
