@@ -92,9 +92,15 @@ check: test-deps
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# The suites with worker threads and the window, run again and again in parallel: what fails
+# only sometimes (a race, a wait on the clock) fails here first.
+REPEATED_SUITES = ^(WorkerFrameTest|TTSWorkerTest|EdgeWorkerTest|EdgeWorkerTlsTest|GoogleWorkerTest|EdgeFlowTest|GoogleFlowTest|App[A-Za-z]*Test|FailingHandlerTest)\.
+
 # Everything: the release tests, both sanitizer builds, the fuzz smoke run, then the Windows,
 # arm64 and package stages.
 test: check
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -R '$(REPEATED_SUITES)' \
+		--repeat until-fail:8
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOZELIM_TESTS=ON \
 		-DVOZELIM_SANITIZE=ON
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)

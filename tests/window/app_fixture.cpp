@@ -73,9 +73,12 @@ void AppFixture::click(const char* name) const {
 }
 
 void AppFixture::wait_for_status(const std::string& expected) const {
+    // The status is what is waited for; the deadline only bounds a hang, however slow the
+    // machine (an emulated Windows on a loaded one).
+    constexpr qint64 kHangMs = 120000;
     QElapsedTimer clock;
     clock.start();
-    while (app->status_var.get() != expected && clock.elapsed() < 10000)
+    while (app->status_var.get() != expected && clock.elapsed() < kHangMs)
         spin_events(10);
     ASSERT_EQ(app->status_var.get(), expected);
 }

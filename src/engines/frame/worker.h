@@ -1,6 +1,10 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -54,16 +58,59 @@ FatalEvent fatal_event(std::string error);
 ErrorEvent unknown_command_event(const std::string& cmd,
                                  std::optional<std::string> request_id = std::nullopt);
 
-// The frame every worker shares: a detached background thread that takes commands from
+// Counts the threads that have ended; waited for by others.
+class EndLatch {
+  public:
+    void count_one() {
+        {
+            const std::lock_guard<std::mutex> lock(_mutex);
+            ++_ended;
+        }
+        _changed.notify_all();
+    }
+    // Whether `threads` have ended within `deadline`.
+    bool wait_for(std::size_t threads, std::chrono::milliseconds deadline) {
+        std::unique_lock<std::mutex> lock(_mutex);
+        return _changed.wait_for(lock, deadline, [&] { return _ended >= threads; });
+    }
+
+  private:
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    std::size_t _ended = 0;
+};
+
+// The frame every worker shares: a background thread that takes commands from
 // its own queue, one at a time, until "quit". An online worker may run several such threads
 // on the one queue, each with a handler (a connection) of its own: a command goes to
 // whichever thread is free first, and "quit" ends them all.
 //
 // The threads co-own both queues and own their handlers, so the process may end, or the
-// worker object go away, while a command is still running.
+// worker object go away (the threads are then detached), while a command is still running.
 template <typename Event>
 class Worker : public CommandSink {
   public:
+    ~Worker() override {
+        for (auto& thread : _running)
+            if (thread.joinable())
+                thread.detach();
+    }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    // Sends "quit" and waits, at most `deadline`, until every thread has ended, with every
+    // Qt object it made and its thread's own storage: for whoever must not outlive them (a
+    // test, whose process then runs Qt's exit handlers). Says whether they ended in time.
+    bool quit_and_wait(std::chrono::milliseconds deadline) {
+        submit("quit");
+        if (!_ended->wait_for(_threads, deadline))
+            return false;
+        for (auto& thread : _running)
+            if (thread.joinable())
+                thread.join();  // its handler is gone: only the thread's own exit is left
+        return true;
+    }
+
     void submit(std::string cmd, Payload payload = {}) override {
         // Each thread takes one "quit" and ends.
         const std::size_t copies = cmd == "quit" ? _threads : 1;
@@ -91,9 +138,11 @@ class Worker : public CommandSink {
     // One thread per handler (at least one).
     Worker(std::shared_ptr<Sink<Event>> ui_events,
            std::vector<std::unique_ptr<CommandHandler<Event>>> handlers)
-        : _commands(std::make_shared<CommandQueue>()), _threads(handlers.size()) {
+        : _commands(std::make_shared<CommandQueue>()),
+          _threads(handlers.size()),
+          _ended(std::make_shared<EndLatch>()) {
         for (auto& handler : handlers)
-            std::thread(&Worker::_run, ui_events, _commands, std::move(handler)).detach();
+            _running.emplace_back(&Worker::_run, ui_events, _commands, std::move(handler), _ended);
     }
 
   private:
@@ -105,7 +154,14 @@ class Worker : public CommandSink {
     }
 
     static void _run(std::shared_ptr<Sink<Event>> ui_events, std::shared_ptr<CommandQueue> commands,
-                     std::unique_ptr<CommandHandler<Event>> handler) {
+                     std::unique_ptr<CommandHandler<Event>> owned_handler,
+                     std::shared_ptr<EndLatch> ended) {
+        // Counted once the handler is gone, whichever way the thread ends.
+        struct CountsEnd {
+            std::shared_ptr<EndLatch> latch;
+            ~CountsEnd() { latch->count_one(); }
+        } counts_end{std::move(ended)};
+        const std::unique_ptr<CommandHandler<Event>> handler = std::move(owned_handler);
         try {
             if (!handler->start(*ui_events))
                 return;
@@ -136,6 +192,8 @@ class Worker : public CommandSink {
 
     std::shared_ptr<CommandQueue> _commands;
     std::size_t _threads = 1;
+    std::shared_ptr<EndLatch> _ended;
+    std::vector<std::thread> _running;
 };
 
 }  // namespace vozelim::frame

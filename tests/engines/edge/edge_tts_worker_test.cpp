@@ -10,6 +10,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <chrono>
 #include <memory>
 
 #include "audio/wav_io.h"
@@ -66,15 +67,22 @@ class EdgeWorkerTest : public ::testing::Test {
         set_edge_clock_correction(0);
     }
 
+    // The worker's thread ends before the services it talks to and Qt's own state go; the
+    // deadline only bounds a hang.
     void TearDown() override {
-        if (_worker)
-            _worker->submit("quit");
+        stop_worker();
         _temp_env.reset();
     }
 
+    void stop_worker() {
+        if (_worker) {
+            EXPECT_TRUE(_worker->quit_and_wait(std::chrono::seconds(60)));
+        }
+        _worker.reset();
+    }
+
     void start(EdgeWorkerOptions options) {
-        if (_worker)
-            _worker->submit("quit");
+        stop_worker();
         _worker = std::make_unique<EdgeTTSWorker>(events, std::move(options), _connections);
     }
 

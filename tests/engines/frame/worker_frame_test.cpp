@@ -3,8 +3,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "engines/frame/worker.h"
 #include "support/event_wait.h"
@@ -142,6 +144,44 @@ TEST_F(WorkerFrameTest, AFailedStartIsFatalAndNoCommandIsTaken) {
     EXPECT_THAT(drain(1), ElementsAre("fatal id=- error=motor ausente"));
     test::spin_events(200);
     EXPECT_FALSE(events->try_pop().has_value());
+}
+
+// Lets its commands through only once the test opens it, and says when it is gone.
+class GateHandler : public engines::CommandHandler {
+  public:
+    GateHandler(std::shared_ptr<std::atomic<bool>> open, std::shared_ptr<std::atomic<bool>> gone)
+        : _open(std::move(open)), _gone(std::move(gone)) {}
+    ~GateHandler() override { *_gone = true; }
+
+    void handle(const WorkerCommand&, UiEventSink&) override {
+        while (!*_open)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+  private:
+    std::shared_ptr<std::atomic<bool>> _open;
+    std::shared_ptr<std::atomic<bool>> _gone;
+};
+
+class GateWorker : public engines::Worker {
+  public:
+    GateWorker(std::shared_ptr<UiEventQueue> events, std::shared_ptr<std::atomic<bool>> open,
+               std::shared_ptr<std::atomic<bool>> gone)
+        : Worker(std::move(events),
+                 std::make_unique<GateHandler>(std::move(open), std::move(gone))) {}
+};
+
+TEST_F(WorkerFrameTest, QuitAndWaitReturnsOnceTheHandlerIsGoneAndOnlyBoundsAHang) {
+    auto open = std::make_shared<std::atomic<bool>>(false);
+    auto gone = std::make_shared<std::atomic<bool>>(false);
+    GateWorker worker(events, open, gone);
+    worker.submit("slow");
+    // Still in its command: the wait ends at its deadline, the thread goes on.
+    EXPECT_FALSE(worker.quit_and_wait(std::chrono::milliseconds(20)));
+    EXPECT_FALSE(*gone);
+    *open = true;
+    EXPECT_TRUE(worker.quit_and_wait(std::chrono::seconds(60)));
+    EXPECT_TRUE(*gone);
 }
 
 TEST_F(WorkerFrameTest, TheThreadOutlivesItsWorkerObject) {

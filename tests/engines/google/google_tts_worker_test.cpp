@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -82,8 +83,19 @@ WrittenWav read_wav(const std::string& path) {
 class GoogleWorkerTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+    // The worker's thread ends before the server it talks to and Qt's own state go; the
+    // deadline only bounds a hang.
+    void TearDown() override { stop_worker(); }
+
+    void stop_worker() {
+        if (worker) {
+            EXPECT_TRUE(worker->quit_and_wait(std::chrono::seconds(60)));
+        }
+        worker.reset();
+    }
 
     void start_worker(const QString& base, int timeout_ms = 5000) {
+        stop_worker();
         GoogleSettings settings;
         settings.host = base.toStdString();
         settings.voices_timeout_ms = timeout_ms;
