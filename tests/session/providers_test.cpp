@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -24,9 +25,14 @@ bool makes(const ProviderRow& row) {
         return options;
     };
     auto worker = row.make_worker(std::make_shared<engines::UiEventQueue>(), settings);
-    const bool right = dynamic_cast<Worker*>(worker.get()) != nullptr;
-    worker->submit("quit");
-    return right;
+    auto* const typed = dynamic_cast<Worker*>(worker.get());
+    if (typed == nullptr) {
+        worker->submit("quit");
+        return false;
+    }
+    // Its threads make Qt objects: they must end before the process runs Qt's exit handlers.
+    EXPECT_TRUE(typed->quit_and_wait(std::chrono::seconds(60)));
+    return true;
 }
 
 TEST(ProvidersTest, EveryRowMakesAndKeepsItsOwnProvidersParts) {
