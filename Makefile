@@ -21,8 +21,8 @@ SVXLINK_26_05_PACKAGES := libsigc++-2.0-dev libpopt-dev tcl-dev libgsm1-dev libs
 	libasound2-dev libopus-dev libgcrypt20-dev libcurl4-openssl-dev libjsoncpp-dev libssl-dev \
 	libogg-dev librtlsdr-dev libgpiod-dev ladspa-sdk groff-base gzip
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev \
-	sox lame openssl espeak-ng g++-mingw-w64-x86-64-posix clang-format git \
-	desktop-file-utils appstream clang libclang-rt-14-dev tcl svxlink-server \
+	sox lame openssl espeak-ng g++-mingw-w64-x86-64-posix clang-format clang-tidy git \
+	desktop-file-utils appstream file clang libclang-rt-14-dev tcl svxlink-server \
 	$(SVXLINK_26_05_PACKAGES)
 # Only for redrawing the committed menu icons from their SVG (`make icons`).
 ICON_PACKAGES := librsvg2-bin
@@ -35,21 +35,23 @@ WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine64 wine qt6-base-dev zip unzi
 # checkout.
 VOZELIM_WINDOWS_TOOLCHAIN ?= $(abspath $(CURDIR)/../shared/toolchains/windows-x64-qt6.4.2-mingw.tar.xz)
 
-# arm64 (a Raspberry Pi's 64-bit system), cross-built: the compilers, user-mode emulation
-# for the tests, and the arm64 development packages that multiarch puts beside ours.
-ARM64_DIR ?= build/arm64
-ARM64_PACKAGES := crossbuild-essential-arm64 qemu-user-static pkg-config:arm64 \
-	qt6-base-dev:arm64 qt6-websockets-dev:arm64 qt6-multimedia-dev:arm64 libgl-dev:arm64 \
-	libespeak-ng-dev:arm64 libmpg123-dev:arm64 libsoxr-dev:arm64 \
-	libgtest-dev:arm64 libgmock-dev:arm64
-# The test programs `make arm64` builds and runs (all by default); `make test` takes those of
-# the layers the command line uses.
-ARM64_TESTS ?=
-ARM64_CLI_TESTS := test_common test_audio test_worker_frame test_tts_worker test_net \
+# The Raspberry Pi's systems, cross-built: arm64 (64-bit) and armhf (32-bit Raspberry Pi OS).
+# For each, the compilers, user-mode emulation for the tests, and the development packages
+# that multiarch puts beside ours.
+CROSS_ARCHS := arm64 armhf
+CROSS_DEV_PACKAGES := pkg-config qt6-base-dev qt6-websockets-dev qt6-multimedia-dev libgl-dev \
+	libespeak-ng-dev libmpg123-dev libsoxr-dev libgtest-dev libgmock-dev
+cross_packages = crossbuild-essential-$(1) qemu-user-static $(addsuffix :$(1),$(CROSS_DEV_PACKAGES))
+# Debian's name of an architecture → the GNU triplet of its compilers and libraries.
+cross_triplet = $(if $(filter arm64,$(1)),aarch64-linux-gnu,arm-linux-gnueabihf)
+# The test programs `make arm64` / `make armhf` build and run (all by default); `make test`
+# takes those of the layers the command line uses.
+CROSS_TESTS ?=
+CROSS_CLI_TESTS := test_common test_audio test_worker_frame test_tts_worker test_net \
 	test_google_worker test_edge_protocol test_edge_worker test_session test_cli \
 	test_cli_parts test_cli_google test_cli_edge
 # The Debian packages (`make deb`) for these architectures, and their checks.
-DEB_ARCHS ?= $(sort $(shell dpkg --print-architecture) arm64)
+DEB_ARCHS ?= $(sort $(shell dpkg --print-architecture) $(CROSS_ARCHS))
 DEB_PACKAGES := debhelper lintian file mmdebstrap
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -68,7 +70,7 @@ define install_packages
 endef
 
 .PHONY: run build check test deps test-deps bench fuzz fuzz-run format clean install uninstall icons windows
-.PHONY: arm64 arm64-deps deb deb-deps deb-test
+.PHONY: $(CROSS_ARCHS) $(addsuffix -deps,$(CROSS_ARCHS)) deb deb-deps deb-test tidy
 
 deps:
 	$(call install_packages,$(BUILD_PACKAGES) $(RUNTIME_PACKAGES))
@@ -88,45 +90,48 @@ run: build
 
 # The edit-build-test loop: the release build and its tests alone.
 check: test-deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOZELIM_TESTS=ON
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOZELIM_TESTS=ON \
+		-DVOZELIM_WERROR=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	sh tests/ctest_all.sh $(BUILD_DIR) -j $(JOBS)
 
 # The suites with worker threads and the window, run again and again in parallel: what fails
 # only sometimes (a race, a wait on the clock) fails here first.
 REPEATED_SUITES = ^(WorkerFrameTest|TTSWorkerTest|EdgeWorkerTest|EdgeWorkerTlsTest|GoogleWorkerTest|EdgeFlowTest|GoogleFlowTest|App[A-Za-z]*Test|FailingHandlerTest)\.
 
-# Everything: the release tests, both sanitizer builds, the fuzz smoke run, then the Windows,
-# arm64 and package stages.
-test: check
+# Everything: the release tests (and the threaded suites repeated) and clang-tidy, both
+# sanitizer builds, the fuzz smoke run, then the Windows, arm64, armhf and package stages. A
+# stage that cannot run fails the whole.
+test: check tidy
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -R '$(REPEATED_SUITES)' \
 		--repeat until-fail:8
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOZELIM_TESTS=ON \
-		-DVOZELIM_SANITIZE=ON
+		-DVOZELIM_SANITIZE=ON -DVOZELIM_WERROR=ON
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1 \
+	ASAN_OPTIONS=detect_leaks=1 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --output-on-failure -j $(JOBS)
+		sh tests/ctest_all.sh $(SANITIZE_DIR) -j $(JOBS)
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOZELIM_TESTS=ON \
-		-DVOZELIM_SANITIZE_THREAD=ON
+		-DVOZELIM_SANITIZE_THREAD=ON -DVOZELIM_WERROR=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS)
-	cd $(TSAN_DIR) && QT_NO_GLIB=1 \
+	QT_NO_GLIB=1 \
 		TSAN_OPTIONS=suppressions=$(CURDIR)/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1 \
-		ctest --output-on-failure -j $(JOBS)
-	@if command -v clang++ >/dev/null 2>&1; then \
-		$(MAKE) --no-print-directory fuzz-run FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS); \
-	else \
-		echo "clang++ is not installed: the fuzz targets were not run"; \
-	fi
-	@if [ -f "$(VOZELIM_WINDOWS_TOOLCHAIN)" ]; then $(MAKE) --no-print-directory windows; else echo "Windows stage SKIPPED: no toolchain at $(VOZELIM_WINDOWS_TOOLCHAIN) (set VOZELIM_WINDOWS_TOOLCHAIN)"; fi
-	@archs=$$(dpkg --print-architecture); \
-	if $(MAKE) --no-print-directory arm64-deps; then archs="$$archs arm64"; \
-		$(MAKE) --no-print-directory arm64 ARM64_TESTS="$(ARM64_CLI_TESTS)" || exit 1; \
-	else echo "arm64 stage SKIPPED: the arm64 packages could not be installed"; fi; \
-	if $(MAKE) --no-print-directory deb-deps; then \
-		$(MAKE) --no-print-directory deb deb-test DEB_ARCHS="$$archs" || exit 1; \
-	else echo "Debian package stages SKIPPED: debhelper and lintian could not be installed"; fi
+		sh tests/ctest_all.sh $(TSAN_DIR) -j $(JOBS)
+	$(MAKE) --no-print-directory fuzz-run FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS)
+	$(MAKE) --no-print-directory windows
+	for arch in $(CROSS_ARCHS); do \
+		$(MAKE) --no-print-directory $$arch CROSS_TESTS="$(CROSS_CLI_TESTS)" || exit 1; \
+	done
+	$(MAKE) --no-print-directory deb deb-test
+
+# clang-tidy over the program's sources with the checks of .clang-tidy, on the release
+# build's compilation database (every finding is an error).
+tidy: test-deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOZELIM_TESTS=ON \
+		-DVOZELIM_WERROR=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	run-clang-tidy-14 -p $(BUILD_DIR) -j $(JOBS) -quiet '$(CURDIR)/src/'
 
 # The libFuzzer targets (clang), each on a copy of its seed corpus under $(FUZZ_DIR), two at
 # a time at most.
@@ -144,32 +149,36 @@ windows:
 	@[ -f "$(VOZELIM_WINDOWS_TOOLCHAIN)" ] || { echo "No Windows toolchain at $(VOZELIM_WINDOWS_TOOLCHAIN) (set VOZELIM_WINDOWS_TOOLCHAIN)" >&2; exit 1; }
 	sh packaging/windows/windows.sh "$(VOZELIM_WINDOWS_TOOLCHAIN)" $(JOBS)
 
-# Cross-builds for arm64 in $(ARM64_DIR) and runs the tests under qemu.
-arm64: test-deps arm64-deps
-	cmake -S . -B $(ARM64_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOZELIM_TESTS=ON \
-		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/packaging/arm64/aarch64-linux-gnu.cmake \
+# Cross-builds for arm64 or armhf in build/<arch> and runs the tests under qemu.
+$(CROSS_ARCHS): %: test-deps %-deps
+	cmake -S . -B build/$@ -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOZELIM_TESTS=ON \
+		-DVOZELIM_WERROR=ON -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/packaging/cross/debian-cross.cmake \
+		-DVOZELIM_CROSS_TRIPLET=$(call cross_triplet,$@) \
 		$$(command -v ccache >/dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-	cmake --build $(ARM64_DIR) -j $(JOBS) $(if $(ARM64_TESTS),--target vozelim-cli $(ARM64_TESTS))
-	cd $(ARM64_DIR) && ctest --output-on-failure -j $(JOBS) \
-		$(if $(ARM64_TESTS),-R '^($(subst $(eval) ,|,$(strip $(ARM64_TESTS))))$$')
+	cmake --build build/$@ -j $(JOBS) $(if $(CROSS_TESTS),--target vozelim-cli $(CROSS_TESTS))
+	sh packaging/cross/with_espeak_data.sh $(call cross_triplet,$@) \
+		sh tests/ctest_all.sh build/$@ -j $(JOBS) \
+		$(if $(CROSS_TESTS),-R '^($(subst $(eval) ,|,$(strip $(CROSS_TESTS))))$$')
 
-arm64-deps:
-	@dpkg --print-foreign-architectures | grep -qx arm64 || \
-		{ echo "Adding the arm64 architecture"; $(SUDO) dpkg --add-architecture arm64; }
-	$(call install_packages,$(ARM64_PACKAGES))
+$(addsuffix -deps,$(CROSS_ARCHS)): %-deps:
+	@dpkg --print-foreign-architectures | grep -qx $* || \
+		{ echo "Adding the $* architecture"; $(SUDO) dpkg --add-architecture $*; }
+	$(call install_packages,$(call cross_packages,$*))
 
 # The Debian packages for $(DEB_ARCHS), checked by lintian, into dist/.
-deb: deps deb-deps $(if $(filter arm64,$(DEB_ARCHS)),arm64-deps)
+deb: deps deb-deps $(addsuffix -deps,$(filter $(CROSS_ARCHS),$(DEB_ARCHS)))
 	sh packaging/debian/build_debs.sh $(JOBS) $(DEB_ARCHS)
 
 deb-deps:
 	$(call install_packages,$(DEB_PACKAGES))
 
-# The packages in dist/ installed as a user would: into a new Debian 12 (as root), and the
-# arm64 one under qemu.
+# The packages in dist/ installed as a user would: this machine's into a new Debian 12 (as
+# root), each cross-built one checked against it and run under qemu.
 deb-test: deb-deps
-	sh tests/install/check_deb_chroot.sh
-	$(if $(filter arm64,$(DEB_ARCHS)),sh tests/install/check_deb_arm64.sh)
+	$(SUDO) sh tests/install/check_deb_chroot.sh
+	for arch in $(filter $(CROSS_ARCHS),$(DEB_ARCHS)); do \
+		sh tests/install/check_deb_cross.sh $$arch || exit 1; \
+	done
 
 bench: test-deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOZELIM_TESTS=OFF \

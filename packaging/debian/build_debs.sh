@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the Debian packages for each architecture named (the build machine's own, or arm64
-# cross-built), each from a copy of the tree below build/deb/<arch> so that neither the
-# checkout nor its parent folder receives dpkg-buildpackage's files, checks them with
+# and armhf cross-built), each from a copy of the tree below build/deb/<arch> so that neither
+# the checkout nor its parent folder receives dpkg-buildpackage's files, checks them with
 # lintian and leaves the .deb files in dist/.
 # Usage: build_debs.sh <jobs> <arch>...   (run from the repository's top folder)
 set -eu

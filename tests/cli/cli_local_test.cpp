@@ -132,7 +132,7 @@ TEST_F(CliLocalTest, HelpAndVersionGoToStandardOutput) {
 
     const auto version = cli({"--version"});
     EXPECT_EQ(version.exit_status, 0);
-    EXPECT_EQ(version.out, "vozelim-cli 0.1.0\n");
+    EXPECT_EQ(version.out, "vozelim-cli " VOZELIM_PROJECT_VERSION "\n");
     EXPECT_THAT(files(), IsEmpty());
 }
 

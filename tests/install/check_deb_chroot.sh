@@ -1,31 +1,27 @@
 #!/bin/sh
 # Installs dist/vozelim-cli_*_<arch>.deb as a user would, into a clean minimal Debian 12
 # made in a folder, with apt fetching its dependencies from Debian's archive: it speaks
-# there, its help and manual page work, it brought no graphical library, and a purge leaves
-# nothing of it. The minimal system is made once and kept as a tarball below build/chroot.
+# there, the README's cron example runs there as cron would, its help and manual page work,
+# it brought no graphical library, and a purge leaves nothing of it. The minimal system is made once and kept as a tarball below build/chroot.
 # Usage: check_deb_chroot.sh   (from the repository's top folder; needs root)
 set -eu
 top=$(pwd)
 arch=$(dpkg --print-architecture)
 mirror=${VOZELIM_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 security=${VOZELIM_DEBIAN_SECURITY:-http://deb.debian.org/debian-security}
-skip() {
-    echo "Package install stage SKIPPED: $*"
-    exit 0
-}
 fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
 
-[ "$(id -u)" = 0 ] || skip "making a Debian system in a folder (chroot) needs root"
+[ "$(id -u)" = 0 ] || fail "making a Debian system in a folder (chroot) needs root"
 set -- "$top"/dist/vozelim-cli_*_"$arch".deb
 [ -f "$1" ] || fail "no dist/vozelim-cli_*_$arch.deb (make deb)"
 deb=$1
 work=$top/build/chroot
 mkdir -p "$work"
 /usr/lib/apt/apt-helper download-file "$mirror/dists/bookworm/InRelease" "$work/probe" \
-    >/dev/null 2>&1 || skip "Debian's archive cannot be reached at $mirror"
+    >/dev/null 2>&1 || fail "Debian's archive cannot be reached at $mirror"
 rm -f "$work/probe"
 
 cache=$work/bookworm-minbase-$arch.tar
@@ -61,7 +57,7 @@ in_root() {
 }
 
 in_root dpkg-query -W -f='${Package}\n' | sort >"$work/before"
-in_root apt-get update -q >/dev/null || skip "apt inside the new system cannot reach $mirror"
+in_root apt-get update -q >/dev/null || fail "apt inside the new system cannot reach $mirror"
 in_root apt-get install -y -q --no-install-recommends "/tmp/$(basename "$deb")" >"$work/install.log" ||
     { cat "$work/install.log" >&2; fail "apt-get install of $(basename "$deb") failed"; }
 in_root dpkg-query -W -f='${Package}\n' | sort >"$work/after"
@@ -91,6 +87,20 @@ in_root vozelim-cli --help | grep -q -- '--perfil' || fail "vozelim-cli --help"
 in_root apt-get install -y -q --no-install-recommends man-db >/dev/null || fail "installing man-db"
 in_root sh -c 'MANWIDTH=80 man vozelim-cli 2>&1' | grep -q -- '--silencio-inicial' ||
     fail "man vozelim-cli shows no manual page"
+
+# The README's cron example as cron runs it there: the packages' path, no locale but C.
+sh "$top/tests/install/readme_cron.sh" "$top/README.md" "$work"
+cp "$work/bom_dia.sh" "$root/root/bom_dia.sh"
+mkdir -p "$root/var/spool/svxlink"
+chroot "$root" env -i HOME=/root LOGNAME=root SHELL=/bin/sh PATH=/usr/bin:/bin \
+    /bin/sh -c "$(cat "$work/command")" || { cat "$root/root/bom_dia.log" >&2; fail "the README's cron line"; }
+for preset in echolink:8000 svxlink:16000; do
+    file=$root/var/spool/svxlink/bom_dia_${preset%:*}.wav
+    case $(file -b "$file" 2>&1) in
+    *"WAVE audio, Microsoft PCM, 16 bit, mono ${preset#*:} Hz"*) ;;
+    *) cat "$root/root/bom_dia.log" >&2; fail "the README's cron line wrote no $(basename "$file")" ;;
+    esac
+done
 
 in_root dpkg-query -L vozelim-cli >"$work/files"
 in_root apt-get purge -y -q vozelim-cli >/dev/null || fail "apt-get purge vozelim-cli"
