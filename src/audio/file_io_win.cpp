@@ -158,7 +158,14 @@ std::error_code rename_over(const std::string& from, const std::string& to) {
     // be flushed here.
     if (!MoveFileExW(wide_from.c_str(), wide_to.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return windows_error(GetLastError());
+        const DWORD error = GetLastError();
+        // Windows refuses a folder in the way as "access denied"; say what is really there.
+        const DWORD attributes = GetFileAttributesW(wide_to.c_str());
+        if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            return std::make_error_code(std::errc::is_a_directory);
+        }
+        return windows_error(error);
     }
     return {};
 }
