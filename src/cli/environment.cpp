@@ -87,12 +87,14 @@ std::optional<std::string> unwritable_folder(const std::string& folder) {
     if (!probe.file)
         return failure(error);
     const ScopedRemoval removal(probe.path);
+    // Closed before its removal: Windows does not remove a file that is still open.
+    const FilePtr file = std::move(probe.file);
     const std::string block(64 * 1024, '\0');
     for (std::size_t written = 0; written < kProbeBytes; written += block.size()) {
-        if (std::fwrite(block.data(), 1, block.size(), probe.file.get()) != block.size())
+        if (std::fwrite(block.data(), 1, block.size(), file.get()) != block.size())
             return failure(std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
     }
-    if (const std::error_code flushed = flush_to_disk(probe.file.get()))
+    if (const std::error_code flushed = flush_to_disk(file.get()))
         return failure(flushed);
     return std::nullopt;
 }
