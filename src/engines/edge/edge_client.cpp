@@ -179,8 +179,8 @@ struct TurnEnd {
 // and turn() only; what comes in between is taken at the next call.
 class EdgeConnection {
   public:
-    EdgeConnection(QNetworkRequest request, const EdgeClientSettings& settings)
-        : _request(std::move(request)), _settings(settings), _socket(text_of(settings.origin)) {
+    EdgeConnection(const QNetworkRequest& request, const EdgeClientSettings& settings)
+        : _request(request), _settings(settings), _socket(text_of(settings.origin)) {
         _timer.setSingleShot(true);
         // The service's messages are a few kilobytes; none is held whole beyond this.
         _socket.setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
