@@ -113,7 +113,7 @@ Service& google() {
 
 // Seconds one run takes, the stand-ins answering meanwhile.
 double timed(benchmark::State& state, const Service& service, std::vector<std::string> args) {
-    vozelim::test::ProcessSpec launch;
+    vozelim::test::ProcessLaunch launch;
     launch.argv = {VOZELIM_CLI_PATH};
     launch.argv.insert(launch.argv.end(), service.source.begin(), service.source.end());
     launch.argv.insert(launch.argv.end(), args.begin(), args.end());

@@ -17,7 +17,7 @@ namespace vozelim::bench {
 // Runs `argv` in `folder`; a failure ends the benchmark with the program's error output.
 inline void run_in(const std::filesystem::path& folder, benchmark::State& state,
                    const std::vector<std::string>& argv) {
-    test::ProcessSpec launch;
+    test::ProcessLaunch launch;
     launch.argv = argv;
     launch.environment = test::current_environment();
     launch.working_directory = folder.string();

@@ -66,8 +66,8 @@ void CliFixture::TearDown() {
         EXPECT_THAT(name, ::testing::Not(::testing::HasSubstr(".vozelim-")));
 }
 
-ProcessSpec CliFixture::launch(std::vector<std::string> args, std::string input) const {
-    ProcessSpec process;
+ProcessLaunch CliFixture::launch(std::vector<std::string> args, std::string input) const {
+    ProcessLaunch process;
     process.argv.push_back(VOZELIM_CLI_PATH);
     process.argv.insert(process.argv.end(), args.begin(), args.end());
     process.environment = environment;

@@ -33,7 +33,7 @@ class CliFixture : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    ProcessSpec launch(std::vector<std::string> args, std::string input = {}) const;
+    ProcessLaunch launch(std::vector<std::string> args, std::string input = {}) const;
     ProcessResult cli(std::vector<std::string> args, std::string input = {},
                       const std::function<void()>& idle = {}) const;
 

@@ -849,10 +849,12 @@ TEST_F(CliLocalTest, LongBatchRunsWithFewOpenFiles) {
     for (int i = 0; i < 1000; ++i)
         batch += "f" + std::to_string(i) + "\tá\n";
     write_text("lote.txt", batch);
-    test::ProcessSpec spec = launch({"--lote", "lote.txt", "--pasta", "out", "--voz", "roa/pt-BR"});
+    test::ProcessLaunch process =
+        launch({"--lote", "lote.txt", "--pasta", "out", "--voz", "roa/pt-BR"});
     // The allowance is the program's alone: the shell that sets it becomes the program.
-    spec.argv.insert(spec.argv.begin(), {"/bin/sh", "-c", "ulimit -n 200 && exec \"$0\" \"$@\""});
-    const auto result = test::run_process(spec, 120000);
+    process.argv.insert(process.argv.begin(),
+                        {"/bin/sh", "-c", "ulimit -n 200 && exec \"$0\" \"$@\""});
+    const auto result = test::run_process(process, 120000);
     EXPECT_EQ(result.exit_status, 0) << result.err.substr(0, 2000);
     EXPECT_THAT(result.err, EndsWith("\nLote: 1000 de 1000 linhas geradas, 0 com falha\n"));
 }

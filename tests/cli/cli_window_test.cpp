@@ -93,7 +93,7 @@ TEST_P(CliMatchesWindowTest, SameBytes) {
 
     QTemporaryDir cli_folder;
     QTemporaryDir cli_temp;
-    test::ProcessSpec launch;
+    test::ProcessLaunch launch;
     launch.argv = {VOZELIM_CLI_PATH, "-o", "aviso.wav"};
     launch.argv.insert(launch.argv.end(), c.cli_args.begin(), c.cli_args.end());
     if (!c.radio_text)

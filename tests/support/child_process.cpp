@@ -20,7 +20,7 @@ std::vector<std::string> with_variable(std::vector<std::string> environment,
     return environment;
 }
 
-ProcessResult run_process(const ProcessSpec& launch, int timeout_ms,
+ProcessResult run_process(const ProcessLaunch& launch, int timeout_ms,
                           const std::function<void()>& idle) {
     ChildProcess child(launch);
     return child.finish(timeout_ms, idle);

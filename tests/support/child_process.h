@@ -18,7 +18,7 @@ struct ProcessResult {
 
 inline constexpr int kTimedOut = -1000;
 
-struct ProcessSpec {
+struct ProcessLaunch {
     std::vector<std::string> argv;  // argv[0] is the program's path
     // "NAME=value" entries: the program's whole environment.
     std::vector<std::string> environment;
@@ -43,7 +43,7 @@ std::vector<std::string> without_variable(std::vector<std::string> environment,
 // test's own Qt event loop keep answering.
 class ChildProcess {
   public:
-    explicit ChildProcess(const ProcessSpec& launch);
+    explicit ChildProcess(const ProcessLaunch& launch);
     ~ChildProcess();  // kills the program if it still runs
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -66,7 +66,7 @@ class ChildProcess {
 };
 
 // Starts the program and waits for its end.
-ProcessResult run_process(const ProcessSpec& launch, int timeout_ms = 60000,
+ProcessResult run_process(const ProcessLaunch& launch, int timeout_ms = 60000,
                           const std::function<void()>& idle = {});
 
 }  // namespace vozelim::test

@@ -109,7 +109,7 @@ std::vector<std::string> current_environment() {
     return environment;
 }
 
-ChildProcess::ChildProcess(const ProcessSpec& launch) : _impl(std::make_unique<Impl>()) {
+ChildProcess::ChildProcess(const ProcessLaunch& launch) : _impl(std::make_unique<Impl>()) {
     int in[2], out[2], err[2];
     make_pipe(in);
     make_pipe(out);

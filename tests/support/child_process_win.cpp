@@ -111,7 +111,7 @@ std::vector<std::string> current_environment() {
     return environment;
 }
 
-ChildProcess::ChildProcess(const ProcessSpec& launch) : _impl(std::make_unique<Impl>()) {
+ChildProcess::ChildProcess(const ProcessLaunch& launch) : _impl(std::make_unique<Impl>()) {
     HANDLE in_parent, in_child, out_parent, out_child, err_parent, err_child;
     make_pipe(in_parent, in_child, true);
     make_pipe(out_parent, out_child, false);
