@@ -176,16 +176,9 @@ void ScratchWavWriter::append(const std::uint8_t* data, std::size_t size) {
 }
 
 void ScratchWavWriter::append_pcm16(const std::int16_t* samples, std::size_t count) {
-    std::uint8_t bytes[2 * 4096];
-    while (count > 0) {
-        const std::size_t n = std::min<std::size_t>(count, sizeof bytes / 2);
-        for (std::size_t i = 0; i < n; ++i) {
-            store_le16(bytes + 2 * i, static_cast<std::uint16_t>(samples[i]));
-        }
-        append(bytes, 2 * n);
-        samples += n;
-        count -= n;
-    }
+    append_pcm16_blocks(samples, count, [this](const std::uint8_t* bytes, std::size_t size) {
+        append(bytes, size);
+    });
 }
 
 void ScratchWavWriter::finish() {

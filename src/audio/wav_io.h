@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -7,8 +8,24 @@
 
 #include "audio/audio_error.h"
 #include "audio/staged_file.h"
+#include "common/little_endian.h"
 
 namespace vozelim {
+
+// Hands `count` samples to `append(bytes, size)` as little-endian PCM16, one block at a time.
+template <typename Append>
+void append_pcm16_blocks(const std::int16_t* samples, std::size_t count, Append&& append) {
+    std::uint8_t bytes[2 * 4096];
+    while (count > 0) {
+        const std::size_t n = std::min<std::size_t>(count, sizeof bytes / 2);
+        for (std::size_t i = 0; i < n; ++i) {
+            store_le16(bytes + 2 * i, static_cast<std::uint16_t>(samples[i]));
+        }
+        append(bytes, 2 * n);
+        samples += n;
+        count -= n;
+    }
+}
 
 struct WavFormat {
     int channels = 1;
