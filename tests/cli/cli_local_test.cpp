@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -849,12 +850,24 @@ TEST_F(CliLocalTest, LongBatchRunsWithFewOpenFiles) {
     for (int i = 0; i < 1000; ++i)
         batch += "f" + std::to_string(i) + "\tá\n";
     write_text("lote.txt", batch);
-    test::ProcessLaunch process =
-        launch({"--lote", "lote.txt", "--pasta", "out", "--voz", "roa/pt-BR"});
-    // The allowance is the program's alone: the shell that sets it becomes the program.
-    process.argv.insert(process.argv.begin(),
-                        {"/bin/sh", "-c", "ulimit -n 200 && exec \"$0\" \"$@\""});
-    const auto result = test::run_process(process, 120000);
+    // The program inherits the allowance; the test's own is lowered only while it starts
+    // (directly, or through the emulator of a cross build).
+    struct LoweredAllowance {
+        rlimit own{};
+        LoweredAllowance() {
+            getrlimit(RLIMIT_NOFILE, &own);
+            rlimit small = own;
+            small.rlim_cur = 200;
+            setrlimit(RLIMIT_NOFILE, &small);
+        }
+        ~LoweredAllowance() { setrlimit(RLIMIT_NOFILE, &own); }
+    };
+    auto child = [&] {
+        const LoweredAllowance allowance;
+        return std::make_unique<test::ChildProcess>(
+            launch({"--lote", "lote.txt", "--pasta", "out", "--voz", "roa/pt-BR"}));
+    }();
+    const auto result = child->finish(120000);
     EXPECT_EQ(result.exit_status, 0) << result.err.substr(0, 2000);
     EXPECT_THAT(result.err, EndsWith("\nLote: 1000 de 1000 linhas geradas, 0 com falha\n"));
 }
