@@ -24,6 +24,22 @@ Failure start_failure(const std::string& reason) {
     return Failure("Falha ao iniciar TTS: " + reason);
 }
 
+const char* source_name(Provider provider) {
+    return provider == Provider::Edge ? "edge" : provider == Provider::Google ? "google" : "local";
+}
+
+// A failure every request to the service would meet.
+bool lasting(frame::FailureKind failure) {
+    return failure == frame::FailureKind::Unreachable ||
+           failure == frame::FailureKind::AccessRefused;
+}
+
+// A voice the provider does not have is a wrong option value, whichever the provider.
+std::string unknown_voice_text(Provider provider, const std::string& voice) {
+    return std::string("a fonte ") + source_name(provider) + " não tem a voz " + voice +
+           "; veja as vozes com --listar-vozes";
+}
+
 }  // namespace
 
 std::string joined(const std::vector<std::string>& items, const char* separator) {
@@ -78,8 +94,7 @@ void RunContext::_check_local_voice(const std::string& voice) const {
     try {
         engine->set_voice(voice);
     } catch (const std::exception&) {
-        throw UsageError("a fonte local não tem a voz " + voice +
-                         "; veja as vozes com --listar-vozes");
+        throw UsageError(unknown_voice_text(Provider::Local, voice));
     }
 }
 
@@ -151,14 +166,15 @@ BatchSummary RunContext::run_pipeline(std::size_t count, const BatchPipeline::It
                             });
     } catch (const RunStopped& stopped) {
         report.end_line();
+        if (_voice_unknown)
+            throw UsageError(stopped.what());
         throw Failure(stopped.what());
     }
 }
 
 std::optional<std::string> RunContext::_lasting_failure(const BatchItem& item,
                                                         const Outcome& outcome) {
-    if (outcome.failure == frame::FailureKind::Unreachable ||
-        outcome.failure == frame::FailureKind::AccessRefused)
+    if (lasting(outcome.failure))
         return outcome.status.value_or("Erro");
     for (const SaveTarget& target : item.targets)
         if (auto words = unwritable_folder(fs::u8path(target.dest_path).parent_path().u8string()))
@@ -183,14 +199,12 @@ std::optional<std::string> RunContext::_missing_voice() {
             for (const VoiceEntry& voice : catalogue.voices(_options.provider))
                 if (voice.id == _choices.voice_id)
                     return std::nullopt;
-            return "Voz desconhecida: o serviço não tem a voz " + _choices.voice_id +
-                   " (veja --listar-vozes)";
+            _voice_unknown = true;
+            return unknown_voice_text(_options.provider, _choices.voice_id);
         }
         if (const auto* error = std::get_if<frame::ErrorEvent>(&*event)) {
             worker->submit("quit");
-            const bool lasting = error->failure == frame::FailureKind::Unreachable ||
-                                 error->failure == frame::FailureKind::AccessRefused;
-            return lasting ? error->error : std::nullopt;
+            return lasting(error->failure) ? error->error : std::nullopt;
         }
         if (std::holds_alternative<google::GoogleErrorEvent>(*event)) {
             worker->submit("quit");
@@ -199,11 +213,15 @@ std::optional<std::string> RunContext::_missing_voice() {
     }
 }
 
+void RunContext::check_voice_after(const Outcome& failure) {
+    if (lasting(failure.failure))
+        return;
+    if (const auto words = _missing_voice(); words && _voice_unknown)
+        throw UsageError(*words);
+}
+
 std::string RunContext::voice_name() const {
-    const char* provider = _options.provider == Provider::Edge     ? "edge"
-                           : _options.provider == Provider::Google ? "google"
-                                                                   : "local";
-    return std::string(provider) + ":" + _choices.voice_id;
+    return std::string(source_name(_options.provider)) + ":" + _choices.voice_id;
 }
 
 void RunContext::load_voices() {

@@ -84,12 +84,16 @@ class RunContext {
     std::vector<SaveTarget> targets(const std::string& folder, const std::string& name) const;
     // Runs a batch. A failure that every item would meet (the service cannot be reached or
     // refuses us, the voice does not exist, the folder cannot be written) stops it at once:
-    // Failure with its words. `on_item` hears of each item after the report, `on_group` once
-    // each group of files is in place (both on the committer's thread).
+    // Failure with its words, UsageError for a voice the service does not have. `on_item` hears of
+    // each item after the report, `on_group` once each group of files is in place (both on the
+    // committer's thread).
     using OnItem = std::function<void(const BatchItem&, const BatchResult&)>;
     BatchSummary run_pipeline(std::size_t count, const BatchPipeline::ItemAt& item_at,
                               BatchReport& report, std::function<void()> on_group = {},
                               OnItem on_item = {}, std::function<void()> before_group = {});
+    // After a request failed: a voice of the command line's that the online service turns
+    // out not to have is a wrong option value (UsageError), as a local one is.
+    void check_voice_after(const Outcome& failure);
     // The provider and voice of the run, "edge:pt-BR-FranciscaNeural" (after choose_voice).
     std::string voice_name() const;
 
@@ -116,6 +120,8 @@ class RunContext {
     // Whether the service has been asked if it has the voice (a voice from its list needs
     // no asking). Set from the committer's thread too.
     std::atomic<bool> _voice_known{false};
+    // The service was asked and has no such voice.
+    std::atomic<bool> _voice_unknown{false};
 };
 
 }  // namespace vozelim::cli

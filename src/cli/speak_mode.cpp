@@ -81,6 +81,8 @@ int SpeakMode::run() {
                            : split_output(_run.folder(), output);
     const std::string request_id = _submit(_run.targets(folder, name));
     const Outcome outcome = _await(request_id);
+    if (outcome.failed)
+        _run.check_voice_after(outcome);
     if (to_standard_output && !outcome.failed) {
         _write_to_standard_output(outcome.written.front());
         return 0;

@@ -97,6 +97,36 @@ TEST_F(CliEdgeTest, BatchWithAFailingLineInTheMiddle) {
         EXPECT_TRUE(message.contains("(pt-BR, AntonioNeural)")) << message.toStdString();
 }
 
+// A voice the service does not have is a wrong option value, as a local one is: exit 2 and
+// the way to the right ones, for one text and for a batch alike. A voice it has that fails
+// to speak stays a failure.
+TEST_F(CliEdgeTest, AVoiceTheServiceLacksIsAUsageError) {
+    service.default_turn.reply = TurnScript::Reply::no_audio;
+    write_text("lote.txt", "um\tum\ndois\tdois\n");
+    const std::string refusal =
+        "vozelim-cli: a fonte edge não tem a voz pt-BR-NenhumaNeural; veja as vozes com "
+        "--listar-vozes\nUse \"vozelim-cli --help\" para ver as opções.\n";
+    const struct Case {
+        std::vector<std::string> args;
+        int exit_status;
+    } cases[] = {
+        {{"--voz", "pt-BR-NenhumaNeural", "oi"}, 2},
+        {{"--voz", "pt-BR-NenhumaNeural", "--lote", "lote.txt", "--conexoes", "1"}, 2},
+        {{"--voz", "pt-BR-AntonioNeural", "oi"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args[1] + " " + c.args[2]);
+        const auto result = edge(c.args);
+        EXPECT_EQ(result.exit_status, c.exit_status) << result.err;
+        if (c.exit_status == 2) {
+            EXPECT_THAT(result.err, EndsWith(refusal));
+        } else {
+            EXPECT_THAT(result.err, Not(HasSubstr("--listar-vozes")));
+        }
+        EXPECT_THAT(files(), ElementsAre("lote.txt"));
+    }
+}
+
 // Every row of the manual's table, as a batch line, reaches the service as the table says
 // it, inside the voice's prosody.
 TEST_F(CliEdgeTest, TheManualTableHoldsForEdge) {

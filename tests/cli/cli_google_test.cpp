@@ -50,6 +50,11 @@ ScriptedReply answer(const RecordedRequest& request) {
         return ScriptedReply::json(200, "OK", kVoices);
     if (request.path == "/v1/text:synthesize") {
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        const QString voice = body["voice"].toObject()["name"].toString();
+        if (!voice.startsWith("pt-BR-") && !voice.startsWith("en-US-"))
+            return ScriptedReply::json(400, "Bad Request",
+                                       R"({"error": {"code": 400, "message": "Voice does not )"
+                                       R"(exist.", "status": "INVALID_ARGUMENT"}})");
         const int rate = body["audioConfig"].toObject()["sampleRateHertz"].toInt();
         return ScriptedReply::json(200, "OK",
                                    "{\"audioContent\": \"" + tone_wav(rate).toBase64() + "\"}");
@@ -192,6 +197,26 @@ TEST_F(CliGoogleTest, ListsVoicesByLanguage) {
 
 // The key travels in the request's URL, which transport failures and service refusals
 // must not show.
+// A voice the service does not have is a wrong option value, for one text and a batch: the
+// voice list is asked for only once the synthesis has failed.
+TEST_F(CliGoogleTest, AVoiceTheServiceLacksIsAUsageError) {
+    with_key_in_environment();
+    write_text("lote.txt", "um\tum\ndois\tdois\n");
+    const std::string refusal =
+        "vozelim-cli: a fonte google não tem a voz xx-XX-Nenhuma; veja as vozes com "
+        "--listar-vozes\nUse \"vozelim-cli --help\" para ver as opções.\n";
+    for (const auto& more : {std::vector<std::string>{"oi"},
+                             std::vector<std::string>{"--lote", "lote.txt", "--conexoes", "1"}}) {
+        SCOPED_TRACE(more.front());
+        std::vector<std::string> args = {"--fonte", "google", "--voz", "xx-XX-Nenhuma"};
+        args.insert(args.end(), more.begin(), more.end());
+        const auto result = cli(args);
+        EXPECT_EQ(result.exit_status, 2) << result.err;
+        EXPECT_THAT(result.err, ::testing::EndsWith(refusal));
+        EXPECT_THAT(files(), ElementsAre("lote.txt"));
+    }
+}
+
 TEST_F(CliGoogleTest, KeyNeverInAnyOutput) {
     with_key_in_environment();
     server.set_handler([](const RecordedRequest&) {

@@ -182,18 +182,24 @@ TEST_F(CliPackOnlineTest, APackStoppedHalfWayIsFinishedByTheNextRun) {
     }
 }
 
-// Failures every clip would meet stop the pack at its first one: exit 1, one message, the
-// voice that was there byte for byte as it was, no grammar written.
+// Failures every clip would meet stop the pack at its first one: exit 1 (2 for a voice the
+// service lacks, a wrong option value), one message, the voice that was there byte for byte
+// as it was, no grammar written.
 TEST_F(CliPackOnlineTest, AFailureEveryClipWouldMeetStopsThePackAndKeepsTheVoice) {
     const bool root = ::geteuid() == 0;
     const struct Case {
         const char* what;
         const char* message;
+        int exit_status;
+        int lines;  // a usage error's hint to --help follows its message
     } cases[] = {
-        {"unreachable", "Serviço Edge inacessível: conexão recusada por 127.0.0.1"},
-        {"unknown voice", "Voz desconhecida: o serviço não tem a voz pt-BR-NenhumaNeural"},
-        {"read-only folder", "Não foi possível gravar em "},
-        {"full disk", "Não foi possível gravar em "},
+        {"unreachable", "Serviço Edge inacessível: conexão recusada por 127.0.0.1", 1, 1},
+        {"unknown voice",
+         "vozelim-cli: a fonte edge não tem a voz pt-BR-NenhumaNeural; veja as vozes com "
+         "--listar-vozes",
+         2, 2},
+        {"read-only folder", "Não foi possível gravar em ", 1, 1},
+        {"full disk", "Não foi possível gravar em ", 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -230,9 +236,9 @@ TEST_F(CliPackOnlineTest, AFailureEveryClipWouldMeetStopsThePackAndKeepsTheVoice
         if (what == "unknown voice")
             args[3] = "pt-BR-NenhumaNeural";
         result = cli(args, {}, test::spin_qt);
-        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.exit_status, c.exit_status);
         EXPECT_THAT(result.err, HasSubstr(c.message));
-        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), c.lines) << result.err;
         EXPECT_LE(service.ssml_requests - requests_before, 8);
         if (what == "full disk")
             QFile::remove(QString::fromStdString(at("voz/.filler")));
