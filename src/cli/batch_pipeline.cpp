@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "cli/committer.h"
+#include "session/speech_length.h"
 
 namespace vozelim::cli {
 namespace {
@@ -125,6 +126,10 @@ class BatchPipeline::Run {
             entry.item = _item_at(_next++);
             for (auto& target : entry.item.targets)
                 target.options.staged = true;
+            // Hours of speech would be spoken before the file turned out too large.
+            if (!entry.item.refusal)
+                entry.item.refusal =
+                    speech_too_long_for_wav(entry.item.text.size(), _pipeline._choices.rate);
             if (!entry.item.refusal)
                 _submit(entry);
             _ahead.push_back(std::move(entry));

@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "session/save_targets.h"
+#include "session/speech_length.h"
 #include "session/spoken_text.h"
 #include "session/text_file.h"
 #include "window/app.h"
@@ -40,22 +41,34 @@ SynthesisChoices App::_choices(const std::string& content) const {
 }
 
 std::optional<std::string> App::_spoken_text(const std::string& content) {
-    if (!radio_text_var.get())
-        return content;
-    const std::string& path = _services.dictionary_path;
-    if (path.empty() || !QFileInfo::exists(QString::fromStdString(path)))
-        return SpokenText::radio()(content);
-    try {
-        DictionaryFile file = read_dictionary_file(path);
-        if (!file.problems.empty()) {
-            status_var.set(file.problems.front());
+    const auto radio_text = [&]() -> std::optional<std::string> {
+        if (!radio_text_var.get())
+            return content;
+        const std::string& path = _services.dictionary_path;
+        if (path.empty() || !QFileInfo::exists(QString::fromStdString(path)))
+            return SpokenText::radio()(content);
+        try {
+            DictionaryFile file = read_dictionary_file(path);
+            if (!file.problems.empty()) {
+                status_var.set(file.problems.front());
+                return std::nullopt;
+            }
+            return SpokenText::radio(std::move(file.dictionary))(content);
+        } catch (const std::exception& e) {
+            status_var.set(e.what());
             return std::nullopt;
         }
-        return SpokenText::radio(std::move(file.dictionary))(content);
-    } catch (const std::exception& e) {
-        status_var.set(e.what());
-        return std::nullopt;
+    };
+    auto spoken = radio_text();
+    // Hours of speech would be spoken before the file turned out too large.
+    if (spoken) {
+        if (const auto refusal =
+                speech_too_long_for_wav(spoken->size(), static_cast<long long>(rate_var.get()))) {
+            status_var.set(*refusal);
+            return std::nullopt;
+        }
     }
+    return spoken;
 }
 
 void App::_speak() {

@@ -323,6 +323,15 @@ TEST_F(CliLocalTest, TextTooLongForAWavIsRefusedBeforeSpeaking) {
                                       "arquivo WAV (4 GiB, cerca de 24 horas de áudio)"));
     EXPECT_THAT(result.err, Not(HasSubstr("Voz: ")));
     EXPECT_THAT(files(), ElementsAre("boletim.txt"));
+
+    // In a batch, that line alone fails, naming the limit; the others are made.
+    write_text("lote.txt", "um\tum\nlongo\t" + text + "\ndois\tdois\n");
+    const auto batch = cli({"--lote", "lote.txt"});
+    EXPECT_EQ(batch.exit_status, 1);
+    EXPECT_THAT(batch.err, HasSubstr("[2/3] longo\nLinha 2: longo: Texto longo demais: a fala "
+                                     "passaria do limite de um arquivo WAV (4 GiB"));
+    EXPECT_THAT(batch.err, EndsWith("Lote: 2 de 3 linhas geradas, 1 com falha\n"));
+    EXPECT_THAT(files(), ElementsAre("boletim.txt", "dois.wav", "lote.txt", "um.wav"));
 }
 
 TEST_F(CliLocalTest, DefaultFileIsNormalisedAndNamesTheVoice) {

@@ -253,6 +253,30 @@ TEST_F(AppRequestsTest, FailureInAnActionReachesTheStatusLine) {
     EXPECT_FALSE(app->lang_row->isHidden());
 }
 
+// Days of speech cannot fit in a WAV file: every button refuses at once in the status line,
+// naming the limit, and nothing is sent.
+TEST_F(AppRequestsTest, TextTooLongForAWavIsRefusedBeforeSpeaking) {
+    std::string text;
+    while (text.size() < 2 * 1000 * 1000)
+        text += "Boletim da rede de repetidoras, edição de domingo. ";
+    type_text(text);
+    for (const bool radio_text : {false, true}) {
+        app->radio_text_var.set(radio_text);
+        for (QPushButton* button :
+             {app->btn_speak, app->btn_wav, app->btn_echolink, app->btn_svxlink}) {
+            app->status_var.set("antes");
+            click(button);
+            EXPECT_EQ(app->status_var.get(),
+                      "Texto longo demais: a fala passaria do limite de um arquivo WAV (4 GiB, "
+                      "cerca de 24 horas de áudio)")
+                << button->text().toStdString();
+            EXPECT_TRUE(app->btn_speak->isEnabled());
+        }
+    }
+    EXPECT_EQ(local->commands.size(), 1u);
+    EXPECT_THAT(temp_files(), IsEmpty());
+}
+
 TEST_F(AppRequestsTest, EachRequestHasItsOwnIdAndFile) {
     click(app->btn_speak);
     release_window();
