@@ -45,6 +45,13 @@ std::string one_of(const std::string& option, const std::string& value,
     refuse("valor inválido para " + option + ": \"" + value + "\" (use " + list + ")");
 }
 
+// A path or a name given as "" is a mistake on the command line, not a file to look for.
+const std::string& not_empty(const std::string& option, const std::string& value) {
+    if (value.empty())
+        refuse("valor vazio para " + option);
+    return value;
+}
+
 int whole_in_range(const std::string& option, const std::string& value, long long low,
                    long long high) {
     const auto number = whole_number(value);
@@ -69,14 +76,10 @@ struct Parser {
                                                     : Provider::Local;
         };
         with_value["--voz"] = [this](const std::string& o, const std::string& v) {
-            if (v.empty())
-                refuse("valor vazio para " + o);
-            options.voice = v;
+            options.voice = not_empty(o, v);
         };
         with_value["--idioma"] = [this](const std::string& o, const std::string& v) {
-            if (v.empty())
-                refuse("valor vazio para " + o);
-            options.language = v;
+            options.language = not_empty(o, v);
             options.language_given = true;
         };
         with_value["--perfil"] = [this](const std::string& o, const std::string& v) {
@@ -96,26 +99,20 @@ struct Parser {
             options.volume = *volume;
         };
         with_value["--saida"] = [this](const std::string& o, const std::string& v) {
-            if (v.empty())
-                refuse("valor vazio para " + o);
-            options.output = v;
+            options.output = not_empty(o, v);
         };
         with_value["-o"] = with_value["--saida"];
-        with_value["--lote"] = [this](const std::string&, const std::string& v) {
-            options.batch_file = v;
+        with_value["--lote"] = [this](const std::string& o, const std::string& v) {
+            options.batch_file = not_empty(o, v);
         };
         with_value["--pacote-svxlink"] = [this](const std::string& o, const std::string& v) {
-            if (v.empty())
-                refuse("valor vazio para " + o);
-            options.svxlink_pack = v;
+            options.svxlink_pack = not_empty(o, v);
         };
-        with_value["--textos"] = [this](const std::string&, const std::string& v) {
-            options.pack_texts = v;
+        with_value["--textos"] = [this](const std::string& o, const std::string& v) {
+            options.pack_texts = not_empty(o, v);
         };
         with_value["--pasta"] = [this](const std::string& o, const std::string& v) {
-            if (v.empty())
-                refuse("valor vazio para " + o);
-            options.folder = v;
+            options.folder = not_empty(o, v);
         };
         with_value["--silencio-inicial"] = [this](const std::string& o, const std::string& v) {
             options.leading_silence_ms = whole_in_range(o, v, 0, 60000);
@@ -129,16 +126,14 @@ struct Parser {
             options.connections = whole_in_range(o, v, 1, 8);
             options.connections_given = true;
         };
-        with_value["--arquivo-texto"] = [this](const std::string&, const std::string& v) {
-            options.text_file = v;
+        with_value["--arquivo-texto"] = [this](const std::string& o, const std::string& v) {
+            options.text_file = not_empty(o, v);
         };
         with_value["--dicionario"] = [this](const std::string& o, const std::string& v) {
-            if (v.empty())
-                refuse("valor vazio para " + o);
-            options.dictionary_file = v;
+            options.dictionary_file = not_empty(o, v);
         };
-        with_value["--chave-arquivo"] = [this](const std::string&, const std::string& v) {
-            options.key_file = v;
+        with_value["--chave-arquivo"] = [this](const std::string& o, const std::string& v) {
+            options.key_file = not_empty(o, v);
         };
         with_value["--nivel"] = [this](const std::string& o, const std::string& v) {
             const auto level = real_number(v);

@@ -88,15 +88,20 @@ std::string batch_refusal_text(int number, const std::string& name, const std::s
     return "Linha " + std::to_string(number) + ": " + name + ": " + reason;
 }
 
-BatchReport::BatchReport(std::FILE* out, bool terminal, int total)
-    : _progress(out, terminal, total), _total(total) {}
+BatchReport::BatchReport(std::FILE* out, bool terminal, int total, ItemNaming naming)
+    : _progress(out, terminal, total), _total(total), _naming(naming) {}
+
+std::string BatchReport::_refusal(const BatchItem& item, const std::string& reason) const {
+    return _naming == ItemNaming::ByLine ? batch_refusal_text(item.number, item.name, reason)
+                                         : item.name + ": " + reason;
+}
 
 void BatchReport::item_done(int index, const BatchItem& item, const BatchResult& result) {
     ++_reported;
     _failed += result.failed ? 1 : 0;
     _progress.file_done(index, item.name);
     if (result.failed)
-        _progress.message(batch_refusal_text(item.number, item.name, result.reason));
+        _progress.message(_refusal(item, result.reason));
 }
 
 void BatchReport::waiting(const BatchItem& item, int retry, int retries,
@@ -105,9 +110,8 @@ void BatchReport::waiting(const BatchItem& item, int retry, int retries,
     const long long ms = delay.count();
     const std::string pause =
         ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
-    _progress.message(batch_refusal_text(item.number, item.name, refusal) + "; aguardando " +
-                      pause + " para tentar de novo (" + std::to_string(retry) + "ª de " +
-                      std::to_string(retries) + " tentativas)");
+    _progress.message(_refusal(item, refusal) + "; aguardando " + pause + " para tentar de novo (" +
+                      std::to_string(retry) + "ª de " + std::to_string(retries) + " tentativas)");
 }
 
 void BatchReport::finish(const BatchSummary& summary) {

@@ -37,19 +37,24 @@ class Progress {
     std::size_t _shown = 0;  // characters of the updating line on screen
 };
 
-// How a batch reports on standard error: the progress, a line of its own for each item that
-// failed ("Linha 4: Core/x.wav: {reason}") and the summary at the end.
 // How a line of a batch that failed is named: "Linha {number}: {name}: {reason}".
 std::string batch_refusal_text(int number, const std::string& name, const std::string& reason);
 
+// How a failed item is named: a batch's by its line in the file the operator wrote, a pack's
+// by its clip alone (its items are no lines of anything the operator can open).
+enum class ItemNaming { ByLine, ByName };
+
+// How a batch reports on standard error: the progress, a line of its own for each item that
+// failed ("Linha 4: Core/x.wav: {reason}", or "Core/x.wav: {reason}" by name) and the summary
+// at the end.
 class BatchReport {
   public:
-    BatchReport(std::FILE* out, bool terminal, int total);
+    BatchReport(std::FILE* out, bool terminal, int total, ItemNaming naming = ItemNaming::ByLine);
 
     void item_done(int index, const BatchItem& item, const BatchResult& result);
-    // A line of its own while a request that a busy service refused waits to be sent again:
-    // "Linha 4: Core/x.wav: {refusal}; aguardando 2 s para tentar de novo (2ª de 3
-    // tentativas)".
+    // A line of its own while a request that a busy service refused waits to be sent again,
+    // the item named as its failure would be: "Linha 4: Core/x.wav: {refusal}; aguardando 2 s
+    // para tentar de novo (2ª de 3 tentativas)".
     void waiting(const BatchItem& item, int retry, int retries, std::chrono::milliseconds delay,
                  const std::string& refusal);
     // Ends the progress and writes "Lote: {made} de {total} linhas geradas, {failed} com
@@ -63,9 +68,11 @@ class BatchReport {
 
   private:
     void _summary(int made, int failed, int retries);
+    std::string _refusal(const BatchItem& item, const std::string& reason) const;
 
     Progress _progress;
     int _total;
+    ItemNaming _naming;
     // item_done() counts on the thread that reports, waiting() on the run's own; both are
     // read once the reports have ended.
     int _reported = 0;

@@ -253,7 +253,7 @@ int SvxlinkPackMode::run() {
                      std::to_string(spoken.size()) + " clipes já em dia; " +
                      std::to_string(todo.size()) + " a gerar");
         report.emplace(console.err, console.err_is_terminal,
-                       static_cast<int>(todo.size() + links.size()));
+                       static_cast<int>(todo.size() + links.size()), ItemNaming::ByName);
         const auto item_at = [&](std::size_t index_in_todo) {
             const PackClip& clip = *todo[index_in_todo];
             SaveOptions clip_options = finish;

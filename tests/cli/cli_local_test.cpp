@@ -304,6 +304,44 @@ INSTANTIATE_TEST_SUITE_P(
                   "--chave-arquivo ARQUIVO"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A path or a name given as "" (an unset shell variable, say) is refused as usage, before any
+// file is looked for, whether given apart or after "=".
+std::vector<UsageCase> empty_value_cases() {
+    static const struct {
+        const char* name;
+        const char* option;
+    } options[] = {
+        {"voice", "--voz"},
+        {"language", "--idioma"},
+        {"output", "--saida"},
+        {"output_short", "-o"},
+        {"batch", "--lote"},
+        {"pack", "--pacote-svxlink"},
+        {"texts", "--textos"},
+        {"folder", "--pasta"},
+        {"text_file", "--arquivo-texto"},
+        {"dictionary", "--dicionario"},
+        {"key_file", "--chave-arquivo"},
+    };
+    std::vector<UsageCase> cases;
+    for (const auto& o : options) {
+        const std::string option = o.option;
+        const std::vector<std::string> args = option == "-o"
+                                                  ? std::vector<std::string>{option, "", "oi"}
+                                                  : std::vector<std::string>{option + "=", "oi"};
+        cases.push_back(UsageCase{o.name, args, "", "valor vazio para " + option});
+    }
+    cases.push_back(UsageCase{"batch_apart", {"--lote", ""}, "", "valor vazio para --lote"});
+    cases.push_back(UsageCase{"texts_apart",
+                              {"--pacote-svxlink", "voz", "--textos", ""},
+                              "",
+                              "valor vazio para --textos"});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EmptyValues, CliUsageTest, ::testing::ValuesIn(empty_value_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CliUsageTest, KeyGivenOnTheCommandLineIsNotEchoed) {
     const auto result = cli({"--fonte", "google", "--api-key", "AIza-secret-123", "oi"});
     EXPECT_EQ(result.exit_status, 2);

@@ -27,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 std::string read_all(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -235,7 +236,7 @@ TEST_F(SvxlinkPackTextsTest, TheLevelReachesEveryClipAndOnlyTheListedOnesAreTrim
     EXPECT_GT(trimmed, 500u);
 }
 
-// A clip that cannot be made (a folder stands at its name) is its line's failure, and every
+// A clip that cannot be made (a folder stands at its name) is a failure of its own, and every
 // link to it fails too instead of leading to the folder. A file where a link belongs (from a
 // voice made before) gives way to the link.
 TEST_F(SvxlinkPackTextsTest, LinksToAClipNotMadeFailAndLinksReplaceWhatWasThere) {
@@ -251,7 +252,7 @@ TEST_F(SvxlinkPackTextsTest, LinksToAClipNotMadeFailAndLinksReplaceWhatWasThere)
     for (const auto& clip : clips) {
         if (clip.link && cli::final_link_target(clips, clip) == "Default/0") {
             ++failed;
-            EXPECT_THAT(result.err, HasSubstr(": " + clip.name +
+            EXPECT_THAT(result.err, HasSubstr("\n" + clip.name +
                                               ".wav: link para um clipe que não foi gerado\n"));
             EXPECT_FALSE(fs::exists(fs::symlink_status(
                 fs::u8path(at("voz")) / cli::kSvxlinkLanguage / fs::u8path(clip.name + ".wav"))))
@@ -259,8 +260,10 @@ TEST_F(SvxlinkPackTextsTest, LinksToAClipNotMadeFailAndLinksReplaceWhatWasThere)
         }
     }
     EXPECT_GT(failed, 1);
-    EXPECT_THAT(result.err, HasSubstr(": Default/0.wav: "));
-    EXPECT_THAT(result.err, HasSubstr(": Default/phonetic_2.wav: Não foi possível criar o link: "));
+    // A failure names its clip, which is no line of any file the operator wrote.
+    EXPECT_THAT(result.err, HasSubstr("\nDefault/0.wav: "));
+    EXPECT_THAT(result.err, HasSubstr("\nDefault/phonetic_2.wav: Não foi possível criar o link: "));
+    EXPECT_THAT(result.err, Not(HasSubstr("Linha ")));
     const int total = static_cast<int>(clips.size());
     EXPECT_THAT(result.err, HasSubstr("Lote: " + std::to_string(total - failed) + " de " +
                                       std::to_string(total) + " linhas geradas, " +
