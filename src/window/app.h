@@ -29,17 +29,24 @@ class QWidget;
 
 namespace vozelim {
 
+namespace test {
+struct AppProbe;
+}
+
 // The window's controller: owns the workers, every piece of window state and the
 // outstanding requests, and pumps the workers' events on the GUI thread. It is a child
 // of the window it fills and lives as long as that window.
 //
-// The methods are public so that tests can drive each step directly.
+// Its state and its named widgets are public; its steps are driven by the widgets, and
+// tests reach the few they call directly through AppProbe.
 class App : public QObject {
     Q_OBJECT
 
   private:
     // First, so that the workers can be made from it.
     AppServices _services;
+    // The catalogues and the outstanding requests; the voice tables below show into it.
+    Session _session;
 
   public:
     App(QWidget* root, AppServices services);
@@ -51,12 +58,10 @@ class App : public QObject {
     std::unique_ptr<frame::CommandSink> google_worker;
     std::unique_ptr<frame::CommandSink> edge_worker;
 
-    // The catalogues and the outstanding requests; the fields below show into it.
-    Session session;
     std::map<std::string, AudioProfile> profile_map;
     const GoogleVoiceCatalogue::ByLanguage& google_voices_by_lang =
-        session.google_voices.by_language();
-    const EdgeVoiceCatalogue::ByLanguage& edge_voices_by_lang = session.edge_voices.by_language();
+        _session.google_voices.by_language();
+    const EdgeVoiceCatalogue::ByLanguage& edge_voices_by_lang = _session.edge_voices.by_language();
 
     Observable<std::string> provider_var{kLocalProvider};
     Observable<std::string> google_key_var;
@@ -91,6 +96,12 @@ class App : public QObject {
     QPushButton* btn_wav = nullptr;
     QPushButton* btn_echolink = nullptr;
     QPushButton* btn_svxlink = nullptr;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    friend struct test::AppProbe;
 
     // Shell and pump.
     void _bind_events();
@@ -131,10 +142,6 @@ class App : public QObject {
     void _on_answer(const engines::UiEvent& event);
     void _play_audio(const std::string& path);
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
     Provider _provider() const;
     frame::CommandSink& _worker_of(Provider provider);
     // The request as the controls now stand, for the selected provider.

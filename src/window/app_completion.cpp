@@ -9,7 +9,7 @@ namespace vozelim {
 
 void App::_on_fatal(const frame::FatalEvent& event) {
     // The local worker has stopped: nothing will answer what was sent to it.
-    session.requests.discard(Provider::Local);
+    _session.requests.discard(Provider::Local);
     _services.dialogs->error(root, "Erro", "Falha ao iniciar TTS: " + event.error);
     status_var.set("Falha ao iniciar TTS");
     // Only the local provider depends on the engine: the online providers stay usable.
@@ -18,7 +18,7 @@ void App::_on_fatal(const frame::FatalEvent& event) {
 }
 
 void App::_on_answer(const engines::UiEvent& event) {
-    if (const auto outcome = session.requests.complete(event))
+    if (const auto outcome = _session.requests.complete(event))
         _show_outcome(*outcome);
 }
 
@@ -69,7 +69,7 @@ void App::_schedule_preview_cleanup(const std::string& path) {
 }
 
 void App::_remove_temporary_files() {
-    session.requests.discard_all();
+    _session.requests.discard_all();
     for (const auto& path : _previews_to_clean)
         remove_file_quietly(path);
     _previews_to_clean.clear();

@@ -81,7 +81,7 @@ void App::_speak() {
     if (!spoken)
         return;
     const Provider provider = _provider();
-    if (!session.requests.submit_preview(_worker_of(provider), _choices(*spoken)))
+    if (!_session.requests.submit_preview(_worker_of(provider), _choices(*spoken)))
         return;
     _set_busy(true);
     status_var.set(preview_status(provider));
@@ -118,8 +118,8 @@ void App::_save(const std::string& profile_label, std::vector<SaveTarget> target
     const auto spoken = _spoken_text(content);
     if (!spoken)
         return;
-    if (!session.requests.submit_save(_worker_of(_provider()), _choices(*spoken),
-                                      std::move(targets)))
+    if (!_session.requests.submit_save(_worker_of(_provider()), _choices(*spoken),
+                                       std::move(targets)))
         return;
     _set_busy(true);
     status_var.set(save_status(profile_label));

@@ -101,11 +101,11 @@ void App::_apply_selected_language(const std::string& code) {
 }
 
 void App::_apply_google_language(const std::string& code) {
-    _show_language(session.show_language(Provider::Google, code));
+    _show_language(_session.show_language(Provider::Google, code));
 }
 
 void App::_apply_edge_language(const std::string& code) {
-    _show_language(session.show_language(Provider::Edge, code));
+    _show_language(_session.show_language(Provider::Edge, code));
 }
 
 void App::_show_language(const LanguageShown& shown) {
@@ -114,7 +114,7 @@ void App::_show_language(const LanguageShown& shown) {
 }
 
 std::string App::_get_voice_id() const {
-    return session.voice_id(_provider(), trim(voice_label_var.get()));
+    return _session.voice_id(_provider(), trim(voice_label_var.get()));
 }
 
 std::string App::_get_language_code() const {
@@ -122,7 +122,7 @@ std::string App::_get_language_code() const {
 }
 
 void App::_show_voice_list(const engines::UiEvent& event) {
-    const auto shown = session.show_voice_list(event);
+    const auto shown = _session.show_voice_list(event);
     if (!shown)
         return;
     // Whichever provider is selected: a late list still replaces what the lists show.

@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include "window/app_fixture.h"
+#include "window/app_probe.h"
 
 namespace vozelim::test {
 namespace {
@@ -155,7 +156,7 @@ TEST_F(AppBindingsTest, ListsChangedWithoutAPickWriteTheirValueOnce) {
     app->lang_combo->setCurrentIndex(app->lang_combo->findText("en-GB"));
     EXPECT_EQ(app->language_var.get(), "en-GB");
     EXPECT_THAT(entries(app->voice_combo), ElementsAre("Sonia (Female)"));
-    EXPECT_EQ(app->_get_voice_id(), "en-GB-SoniaNeural");
+    EXPECT_EQ(AppProbe::voice_id(*app), "en-GB-SoniaNeural");
 
     app->voice_combo->setCurrentIndex(-1);
     EXPECT_EQ(app->voice_label_var.get(), "Sonia (Female)");

@@ -14,6 +14,7 @@
 #include "audio/wav_convert.h"
 #include "support/event_wait.h"
 #include "window/app_fixture.h"
+#include "window/app_probe.h"
 
 namespace vozelim::test {
 namespace {
@@ -305,20 +306,20 @@ TEST_F(AppCompletionTest, PlaybackFallsBackToTheShell) {
     for (const auto& path : {wav, mp3, dotted})
         QFile(QString::fromStdString(path)).open(QIODevice::WriteOnly);
 
-    app->_play_audio(wav);
-    app->_play_audio(mp3);
-    app->_play_audio(dotted);  // a leading dot starts no extension
-    app->_play_audio(QDir(tmp->path()).filePath("missing.wav").toStdString());
-    app->_play_audio("");
+    AppProbe::play_audio(*app, wav);
+    AppProbe::play_audio(*app, mp3);
+    AppProbe::play_audio(*app, dotted);  // a leading dot starts no extension
+    AppProbe::play_audio(*app, QDir(tmp->path()).filePath("missing.wav").toStdString());
+    AppProbe::play_audio(*app, "");
     EXPECT_THAT(platform->calls,
                 ElementsAre("stop", "play:" + wav, "open:" + mp3, "open:" + dotted));
 
     platform->calls.clear();
     platform->fail_play = true;
-    app->_play_audio(wav);
+    AppProbe::play_audio(*app, wav);
     platform->fail_play = false;
     platform->fail_stop = true;
-    app->_play_audio(wav);
+    AppProbe::play_audio(*app, wav);
     EXPECT_THAT(platform->calls,
                 ElementsAre("stop", "play:" + wav, "open:" + wav, "stop", "open:" + wav));
 }

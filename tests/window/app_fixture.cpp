@@ -1,4 +1,5 @@
 #include "window/app_fixture.h"
+#include "window/app_probe.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -58,7 +59,7 @@ void AppFixture::TearDown() {
 void AppFixture::deliver(const std::vector<engines::UiEvent>& list) {
     for (const auto& event : list)
         events->put(event);
-    app->_poll_events();
+    AppProbe::poll_events(*app);
 }
 
 void AppFixture::click(QAbstractButton* button) const {

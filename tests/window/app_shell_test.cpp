@@ -18,6 +18,7 @@
 
 #include "support/event_wait.h"
 #include "window/app_fixture.h"
+#include "window/app_probe.h"
 
 namespace vozelim::test {
 namespace {
@@ -368,7 +369,7 @@ TEST_F(AppShellTest, ChooseFolderStartsAtTheFolderAndKeepsItOnCancel) {
     click(find<QPushButton>("📂 Escolher"));
     EXPECT_EQ(app->out_dir_var.get(), "/srv/novo");
     app->out_dir_var.set("");
-    app->_choose_folder();
+    AppProbe::choose_folder(*app);
     EXPECT_THAT(dialogs->folder_starts,
                 ElementsAre("/srv/audio", "/srv/novo", QDir::currentPath().toStdString()));
 }

@@ -6,6 +6,7 @@
 
 #include "support/voice_tables.h"
 #include "window/app_fixture.h"
+#include "window/app_probe.h"
 
 namespace vozelim::test {
 namespace {
@@ -120,7 +121,7 @@ TEST_F(AppVoicesTest, LocalVoicesPutBrazilianPortugueseFirstAndSelectIt) {
     EXPECT_EQ(app->voice_label_var.get(), "ana [pt-BR]");
     EXPECT_EQ(app->voice_combo->currentText().toStdString(), "ana [pt-BR]");
     EXPECT_EQ(app->status_var.get(), "6 vozes carregadas");
-    EXPECT_EQ(app->_get_voice_id(), "pt-ana");
+    EXPECT_EQ(AppProbe::voice_id(*app), "pt-ana");
 }
 
 TEST_F(AppVoicesTest, RepeatedLocalLabelsLeaveOneEntryWithTheLaterVoice) {
@@ -129,7 +130,7 @@ TEST_F(AppVoicesTest, RepeatedLocalLabelsLeaveOneEntryWithTheLaterVoice) {
     EXPECT_THAT(entries(app->voice_combo), ElementsAre("Ana", "Bia"));
     EXPECT_EQ(app->status_var.get(), "2 vozes carregadas");
     EXPECT_EQ(app->voice_label_var.get(), "Ana");
-    EXPECT_EQ(app->_get_voice_id(), "second");
+    EXPECT_EQ(AppProbe::voice_id(*app), "second");
 
     deliver(local_voices({{"solo", "Solo", "", {}}}));
     EXPECT_EQ(app->status_var.get(), "1 vozes carregadas");
@@ -154,16 +155,16 @@ TEST_F(AppVoicesTest, GoogleCatalogueIsGroupedByLanguageWithPortugueseSelected) 
                 ElementsAre("pt-BR-Neural2-A (FEMALE)", "pt-BR-Wavenet-B (MALE)"));
     EXPECT_EQ(app->voice_label_var.get(), "pt-BR-Neural2-A (FEMALE)");
     EXPECT_EQ(app->status_var.get(), "4 vozes online carregadas");
-    EXPECT_EQ(app->_get_voice_id(), "pt-BR-Neural2-A");
+    EXPECT_EQ(AppProbe::voice_id(*app), "pt-BR-Neural2-A");
 
     // The user picks another language; a voice with two codes is in both lists.
     pick(app->lang_combo, "en-US");
     EXPECT_THAT(entries(app->voice_combo),
                 ElementsAre("en-US-Standard-C (FEMALE)", "multi-voice (NEUTRAL)"));
-    EXPECT_EQ(app->_get_voice_id(), "en-US-Standard-C");
+    EXPECT_EQ(AppProbe::voice_id(*app), "en-US-Standard-C");
     pick(app->voice_combo, "multi-voice (NEUTRAL)");
-    EXPECT_EQ(app->_get_voice_id(), "multi-voice");
-    EXPECT_EQ(app->_get_language_code(), "en-US");
+    EXPECT_EQ(AppProbe::voice_id(*app), "multi-voice");
+    EXPECT_EQ(AppProbe::language_code(*app), "en-US");
 }
 
 TEST_F(AppVoicesTest, GoogleListWithoutPortugueseSelectsTheFirstCode) {
@@ -193,7 +194,7 @@ TEST_F(AppVoicesTest, RepeatedOnlineLabelsLeaveOneEntryWithTheLaterName) {
     pick(app->lang_combo, "pt-BR");
     EXPECT_THAT(entries(app->voice_combo), ElementsAre("Bruno (Male)", "Clara (Female)"));
     pick(app->voice_combo, "Clara (Female)");
-    EXPECT_EQ(app->_get_voice_id(), "second");
+    EXPECT_EQ(AppProbe::voice_id(*app), "second");
 }
 
 TEST_F(AppVoicesTest, EdgeCatalogueByLocaleAndLanguagePicksRunOnTheSelectedProvider) {
@@ -203,7 +204,7 @@ TEST_F(AppVoicesTest, EdgeCatalogueByLocaleAndLanguagePicksRunOnTheSelectedProvi
     EXPECT_EQ(app->language_var.get(), "pt-BR");
     EXPECT_THAT(entries(app->voice_combo), ElementsAre("Microsoft Antonio Online (Male)",
                                                        "Microsoft Francisca Online (Female)"));
-    EXPECT_EQ(app->_get_voice_id(), "pt-BR-AntonioNeural");
+    EXPECT_EQ(AppProbe::voice_id(*app), "pt-BR-AntonioNeural");
     EXPECT_EQ(app->status_var.get(), "3 vozes online grátis carregadas");
 
     // Google's list arrives last: its codes are shown, but picking one while Edge is
@@ -212,7 +213,7 @@ TEST_F(AppVoicesTest, EdgeCatalogueByLocaleAndLanguagePicksRunOnTheSelectedProvi
     pick(app->lang_combo, "en-US");
     EXPECT_EQ(app->voice_combo->count(), 0);
     EXPECT_EQ(app->voice_label_var.get(), "");
-    EXPECT_EQ(app->_get_voice_id(), "");
+    EXPECT_EQ(AppProbe::voice_id(*app), "");
 }
 
 TEST_F(AppVoicesTest, LateLocalListStillReplacesTheVoiceList) {
@@ -220,7 +221,7 @@ TEST_F(AppVoicesTest, LateLocalListStillReplacesTheVoiceList) {
     deliver(edge_voices(kEdgeCatalogue));
     deliver(local_voices({{"v", "Ana", "", {}}}));
     EXPECT_THAT(entries(app->voice_combo), ElementsAre("Ana"));
-    EXPECT_EQ(app->_get_voice_id(), "");  // the label is looked up among Edge voices
+    EXPECT_EQ(AppProbe::voice_id(*app), "");  // the label is looked up among Edge voices
 }
 
 TEST_F(AppVoicesTest, GoogleErrorShowsItsTextInStatusAndDialogWithoutReleasing) {
