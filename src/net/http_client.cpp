@@ -93,13 +93,13 @@ QString describe(Error error, const QString& host, const QStringList& tls_errors
                : QStringLiteral("erro de rede %1 com %2: %3").arg(code, host, qt_text);
 }
 
+}  // namespace
+
 QString size_text(qint64 bytes) {
     constexpr qint64 kMib = 1024 * 1024;
     return bytes % kMib == 0 ? QStringLiteral("%1 MiB").arg(bytes / kMib)
                              : QStringLiteral("%1 bytes").arg(bytes);
 }
-
-}  // namespace
 
 QByteArray HttpResponse::header(const QByteArray& name) const {
     for (const auto& [key, value] : headers) {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QString>
 #include <stdexcept>
 #include <string>
 
@@ -54,6 +55,9 @@ inline bool is_busy_status(int status) {
 // error answers).
 constexpr qint64 kMaxAudioBodyBytes = 64 * 1024 * 1024;
 constexpr qint64 kMaxTextBodyBytes = 1024 * 1024;
+
+// A size as failure texts give it: "64 MiB", or "1000 bytes" when not whole mebibytes.
+QString size_text(qint64 bytes);
 
 // Sends one request and runs a local event loop on the calling thread until it ends.
 // `timeout_ms` bounds each wait on the connection (connecting, sending, receiving), not the

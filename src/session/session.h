@@ -13,13 +13,6 @@
 
 namespace vozelim {
 
-// What a front end keeps of the workers' answers: the three voice catalogues and the
-// outstanding requests. It runs on one thread (the front end's) and owns no worker; the
-// front end submits through the workers' CommandSinks and hands every event in.
-//
-// A typical run: submit "voices" to a worker, pass its events to take_voice_list, pick a
-// voice with voices() / default_voice(), submit with requests.submit_preview or
-// requests.submit_save, and pass the answering event to requests.complete.
 // What a voice list changes in a front end's lists.
 struct VoiceListShown {
     Provider provider = Provider::Local;
@@ -42,6 +35,13 @@ struct LanguageShown {
     std::string selected;
 };
 
+// What a front end keeps of the workers' answers: the three voice catalogues and the
+// outstanding requests. It runs on one thread (the front end's) and owns no worker; the
+// front end submits through the workers' CommandSinks and hands every event in.
+//
+// A typical run: submit "voices" to a worker, pass its events to take_voice_list, pick a
+// voice with voices() / default_voice(), submit with requests.submit_preview or
+// requests.submit_save, and pass the answering event to requests.complete.
 class Session {
   public:
     // Replaces the catalogue a "voices", "google_voices" or "edge_voices" event is for,

@@ -39,6 +39,7 @@ void App::_play_audio(const std::string& path) {
         try {
             _services.shell->open(path);
         } catch (...) {
+            // The shell was the last way to play it: nothing is left to try or to report.
         }
     };
     if (QString::fromStdString(file_extension(path)).toLower() != QStringLiteral(".wav")) {

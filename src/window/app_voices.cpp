@@ -143,6 +143,7 @@ void App::_on_google_error(const google::GoogleErrorEvent& event) {
     try {
         _services.dialogs->warning(root, "Online", message);
     } catch (...) {
+        // The status line already shows the message.
     }
 }
 

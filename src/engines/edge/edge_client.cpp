@@ -394,7 +394,9 @@ void EdgeConnection::_take_audio(const std::string& audio) {
         return;
     _audio_bytes += static_cast<qint64>(audio.size());
     if (_audio_bytes > net::kMaxAudioBodyBytes) {
-        _finish("O serviço Edge enviou mais de 64 MiB de áudio para um trecho do texto");
+        _finish("O serviço Edge enviou mais de " +
+                net::size_text(net::kMaxAudioBodyBytes).toStdString() +
+                " de áudio para um trecho do texto");
         return;
     }
     errno = 0;
@@ -486,7 +488,7 @@ std::optional<std::vector<EdgeVoiceRecord>> EdgeClient::list_voices() {
 void EdgeClient::synthesize_to_file(const std::string& text, const std::string& voice,
                                     const std::string& rate, const std::string& volume,
                                     const std::string& mp3_path) {
-    const std::vector<std::string> chunks = edge::split_text(edge::prepare_text(text));
+    const std::vector<std::string> chunks = edge::service_chunks(edge::prepare_text(text));
     if (chunks.empty())
         throw EdgeError("O texto não tem nada que o serviço Edge possa falar");
     const FilePtr out(open_scratch(mp3_path));

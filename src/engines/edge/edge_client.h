@@ -64,7 +64,8 @@ class EdgeClient {
 
     // Speaks `text` with the voice (short name) and prosody texts into `mp3_path`, replacing
     // its content; long texts go in several requests whose audio follows in order.
-    // Throws EdgeError.
+    // Throws net::ServiceBusy when the service says to try later (a busy refusal, a
+    // connection closed before any audio), EdgeError for every other failure.
     void synthesize_to_file(const std::string& text, const std::string& voice,
                             const std::string& rate, const std::string& volume,
                             const std::string& mp3_path);

@@ -48,9 +48,10 @@ std::string xml_escape(std::string_view text);
 // spaces, invalid UTF-8 replaced, XML-escaped.
 std::string prepare_text(std::string_view text);
 
-// Splits escaped text into the service's chunks (see vozelim::split_text), never inside
-// an entity.
-std::vector<std::string> split_text(std::string_view escaped, std::size_t limit = kMaxChunkBytes);
+// Escaped text cut into the requests the service takes (see vozelim::split_text), never
+// inside an entity.
+std::vector<std::string> service_chunks(std::string_view escaped,
+                                        std::size_t limit = kMaxChunkBytes);
 
 // The first message of every connection: the audio format wanted.
 std::string speech_config_message(std::string_view timestamp, std::string_view output_format);

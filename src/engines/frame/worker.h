@@ -182,11 +182,11 @@ class Worker : public CommandSink {
                 ui_events->put(error_event(payload_request_id(command.payload), current_failure()));
             }
         }
-        // "quit" answers nothing, and nobody is left to act on a clean-up that failed: the
-        // window is gone by now. Its failure is dropped on purpose.
         try {
             handler->stop();
         } catch (...) {
+            // "quit" answers nothing, and nobody is left to act on a clean-up that failed:
+            // the window is gone by now. Its failure is dropped on purpose.
         }
     }
 

@@ -18,8 +18,9 @@ class TTSWorker : public engines::Worker {
                        SpeechEngineFactory factory = make_speech_engine);
 };
 
-// A voice's languages as texts: raw bytes are read as UTF-8 with invalid sequences dropped;
-// the empty items of a list are left out, a single value is kept even when empty.
+// A voice's languages as texts: raw bytes are read as UTF-8 with invalid sequences dropped.
+// Nothing, or an empty value, is no language; the empty items of a list are left out, while
+// a single value that decodes to nothing is kept as one empty text.
 std::vector<std::string> _decode_languages(const EngineLanguages& langs);
 
 // "Feminina", "Masculina" or "N/D" from keywords in a voice's name.

@@ -140,7 +140,7 @@ TEST(EdgeText, SplitsAtNewlinesSpacesAndCharacterBoundaries) {
         {"&&&&&&&&&&&&&&&&&&&&&", {"&&&&&&&&&&&&&&&", "&&&&&&"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(split_text(c.text, 16), c.chunks) << c.text;
+        EXPECT_EQ(service_chunks(c.text, 16), c.chunks) << c.text;
 }
 
 TEST(EdgeText, LongTextChunksStayWithinTheLimitAndKeepEverything) {
@@ -150,7 +150,7 @@ TEST(EdgeText, LongTextChunksStayWithinTheLimitAndKeepEverything) {
             (i % 7 == 0 ? "ação & <coração> " : "palavra") + std::string(i % 13 == 0 ? "\n" : "");
     text += std::string(5000, 'x') + "\xE2\x82\xAC" + std::string(4000, 'y');  // no separator
     const std::string escaped = prepare_text(text);
-    const std::vector<std::string> chunks = split_text(escaped);
+    const std::vector<std::string> chunks = service_chunks(escaped);
     ASSERT_GT(chunks.size(), 5u);
     std::string joined;
     for (const std::string& chunk : chunks) {

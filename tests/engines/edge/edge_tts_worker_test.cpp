@@ -233,7 +233,7 @@ TEST_F(EdgeWorkerTest, LongTextGoesInChunksWhoseAudioFollowsInOrder) {
 
     const std::string escaped = edge::prepare_text(text);
     std::string spoken;
-    const std::size_t chunks = edge::split_text(escaped).size();
+    const std::size_t chunks = edge::service_chunks(escaped).size();
     ASSERT_GE(chunks, 3u);
     // One connection takes the chunks one after the other.
     ASSERT_EQ(service.sessions.size(), 1u);
