@@ -250,12 +250,6 @@ class BatchPipeline::Run {
                 throw std::runtime_error(outcome->status.value_or("Erro"));
             return;
         }
-        // The local engine keeps the voice of its last request, and choosing a voice again
-        // costs eSpeak NG about a fifth of a short phrase's synthesis: once a file has been
-        // made with it, the rest of the batch asks for no voice. The online services are
-        // told the voice with every request.
-        if (_pipeline._choices.provider == Provider::Local && !outcome->failed)
-            _pipeline._choices.voice_id.clear();
         const BatchRetries& retries = _pipeline._retries;
         for (auto& entry : _ahead) {
             if (entry.request_id.empty() || frame::event_request_id(event) != entry.request_id)

@@ -351,14 +351,14 @@ TEST_F(BatchPipelineTest, AFileSlowToBePutInPlaceHoldsUpTheSpeechOnlyOnceManyWai
         EXPECT_EQ(done[i].index, static_cast<int>(i) + 1);
 }
 
-// The local engine keeps its voice, so after the first file it is not named again (until a
-// file has been made, every request names it); each online request names it.
-TEST_F(BatchPipelineTest, VoiceNamedOnceLocallyAndOnEveryOnlineRequest) {
+// Every request names the batch's voice, whatever became of the earlier ones (the local
+// worker itself skips choosing a voice its engine already has).
+TEST_F(BatchPipelineTest, VoiceNamedOnEveryRequest) {
     fail = {"um"};
     const std::vector<BatchItem> items = {item(1, "um"), item(2, "dois"), item(3, "tres"),
                                           item(4, "quatro"), item(5, "cinco")};
     run(items, 1);
-    EXPECT_THAT(voices_sent(), ElementsAre("a-voz", "a-voz", "", "", ""));
+    EXPECT_THAT(voices_sent(), ElementsAre("a-voz", "a-voz", "a-voz", "a-voz", "a-voz"));
 
     for (const Provider online : {Provider::Edge, Provider::Google}) {
         worker.commands.clear();

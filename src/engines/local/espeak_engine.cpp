@@ -135,7 +135,11 @@ std::optional<std::string> gender_text(unsigned char code) {
 
 }  // namespace
 
-EspeakEngine::EspeakEngine() : _exclusive(engine_mutex()), _sample_rate(prepare_library()) {}
+EspeakEngine::EspeakEngine() : _exclusive(engine_mutex()) {
+    // In the body, so that the library is only touched with the lock held, whatever the
+    // order of the members.
+    _sample_rate = prepare_library();
+}
 
 std::optional<std::vector<EngineVoice>> EspeakEngine::list_voices() {
     const espeak_VOICE** list = espeak_ListVoices(nullptr);

@@ -30,6 +30,7 @@ class EspeakEngine : public SpeechEngine {
     std::optional<SpokenAudio> synthesize(const std::string& text) override;
 
   private:
+    // Held from construction to destruction: the library's state is this engine's alone.
     std::unique_lock<std::mutex> _exclusive;
     int _sample_rate = 0;
 };

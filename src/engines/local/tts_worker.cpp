@@ -64,8 +64,13 @@ class TTSHandler : public engines::CommandHandler {
     }
 
     void _apply_properties(const local::LocalSaveCommand& command) {
-        if (!command.voice_id.empty())
+        // Choosing a voice costs eSpeak NG about a fifth of a short phrase's synthesis, and
+        // the engine keeps the one chosen: a request for that voice again chooses nothing.
+        if (!command.voice_id.empty() && command.voice_id != _voice) {
+            _voice.clear();
             _engine->set_voice(command.voice_id);
+            _voice = command.voice_id;
+        }
         if (command.rate)
             _engine->set_rate(*command.rate);
         if (command.volume)
@@ -94,6 +99,8 @@ class TTSHandler : public engines::CommandHandler {
 
     SpeechEngineFactory _factory;
     std::unique_ptr<SpeechEngine> _engine;
+    // The voice last chosen on the engine; empty when none has been or the last choice failed.
+    std::string _voice;
 };
 
 }  // namespace

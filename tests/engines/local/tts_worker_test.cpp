@@ -187,6 +187,32 @@ TEST_F(TTSWorkerTest, EngineFailuresAreErrorsWithTheRequestId) {
     }
 }
 
+// The engine keeps the voice chosen: a request for it again chooses nothing, while a voice
+// whose choice failed is chosen again.
+TEST_F(TTSWorkerTest, AVoiceIsChosenOnlyWhenItChanges) {
+    script->fail_at = "voice";
+    start();
+    const auto save_with = [&](const std::string& id, const std::string& voice) {
+        frame::Payload payload = save_payload(id, "texto", "/tmp/t.wav");
+        payload["voice_id"] = voice;
+        worker->submit("save", payload);
+    };
+    save_with("r0", "a");
+    ASSERT_EQ(next(), "error id=r0 error=" + kFailure);
+    script->fail_at.clear();  // the worker reads it only for the next command
+    int n = 0;
+    for (const char* voice : {"a", "a", "", "a", "b", "a"}) {
+        const std::string id = "r" + std::to_string(++n);
+        save_with(id, voice);
+        ASSERT_EQ(next(), "saved id=" + id + " ok path=/tmp/t.wav");
+    }
+    std::vector<std::string> chosen;
+    for (const std::string& call : script->calls())
+        if (call.rfind("voice:", 0) == 0)
+            chosen.push_back(call);
+    EXPECT_THAT(chosen, ElementsAre("voice:a", "voice:a", "voice:b", "voice:a"));
+}
+
 TEST_F(TTSWorkerTest, UnknownCommandAppliesPropertiesAndAnswersWithoutRequestId) {
     start();
     worker->submit("speak", {{"request_id", std::string("r1")}, {"rate", 300LL}});
