@@ -133,11 +133,6 @@ PrivateTempFolder::PrivateTempFolder() {
                                  folder.errorString().toStdString());
     folder.setAutoRemove(false);
     _path = QDir::toNativeSeparators(folder.path()).toStdString();
-    // QDir::tempPath reads TMPDIR on Unix and TMP (then TEMP) on Windows.
-    const QByteArray local = folder.path().toLocal8Bit();
-    qputenv("TMPDIR", local);
-    qputenv("TMP", local);
-    qputenv("TEMP", local);
 }
 
 PrivateTempFolder::~PrivateTempFolder() {

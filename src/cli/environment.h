@@ -45,8 +45,8 @@ void write_file(const std::string& path, std::string_view content);
 // Reads standard input to its end.
 std::string read_standard_input();
 
-// A folder of this run's own inside the system's temporary folder, made the temporary
-// folder of everything in the process (the front end's and the workers' temporary files
+// A folder of this run's own inside the system's temporary folder, given as the temporary
+// folder to everything that makes temporary files (the requests' and the Edge worker's
 // alike). Removing it with whatever it holds leaves nothing behind, even when a run is
 // interrupted while a worker is writing.
 class PrivateTempFolder {

@@ -68,7 +68,11 @@ std::unique_ptr<frame::CommandSink> RunContext::_make_worker(
     std::shared_ptr<engines::UiEventSink> events, std::size_t connections) const {
     WorkerSettings settings;
     settings.google = google_settings_from_environment;
-    settings.edge = edge_options_from_environment;
+    settings.edge = [folder = _temp ? _temp->path() : std::string()] {
+        edge::EdgeWorkerOptions options = edge_options_from_environment();
+        options.temp_folder = folder;
+        return options;
+    };
     settings.connections = connections;
     return provider_row(_options.provider).make_worker(std::move(events), settings);
 }
@@ -78,6 +82,7 @@ void RunContext::start() {
     if (_options.provider == Provider::Local && _options.voice)
         _check_local_voice(*_options.voice);
     _temp.emplace();
+    _session.requests.set_temp_folder(_temp->path());
     _worker = _make_worker(_events, static_cast<std::size_t>(_options.connections));
 }
 

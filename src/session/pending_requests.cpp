@@ -13,15 +13,15 @@
 
 namespace vozelim {
 
-std::optional<std::string> create_temp_wav() {
+std::optional<std::string> create_temp_wav(std::string folder) {
     // Created exclusively under a fresh name and kept: the worker writes into it.
     // An unusable TMPDIR gives an empty path, which must not become the root folder.
-    const QString folder = QDir::tempPath();
-    if (folder.isEmpty())
+    if (folder.empty())
+        folder = QDir::toNativeSeparators(QDir::tempPath()).toStdString();
+    if (folder.empty())
         return std::nullopt;
     std::error_code error;
-    NewFile made = create_unique_file(QDir::toNativeSeparators(folder).toStdString(), "vozelim_",
-                                      ".wav", true, error);
+    NewFile made = create_unique_file(folder, "vozelim_", ".wav", true, error);
     if (!made.file)
         return std::nullopt;
     return made.path;
@@ -37,7 +37,7 @@ bool file_exists(const std::string& path) {
 
 std::optional<std::string> PendingRequests::submit_preview(frame::CommandSink& sink,
                                                            const SynthesisChoices& choices) {
-    const auto temp_path = create_temp_wav();
+    const auto temp_path = create_temp_wav(_temp_folder);
     if (!temp_path)
         return std::nullopt;
     const std::string request_id = new_request_id();
@@ -51,7 +51,7 @@ std::optional<std::string> PendingRequests::submit_save(frame::CommandSink& sink
                                                         std::vector<SaveTarget> targets) {
     std::optional<std::string> temp_path;
     if (_spare_temps.empty()) {
-        temp_path = create_temp_wav();
+        temp_path = create_temp_wav(_temp_folder);
     } else {
         temp_path = std::move(_spare_temps.back());
         _spare_temps.pop_back();

@@ -100,6 +100,10 @@ class PendingRequests {
     // more than a short synthesis. Turning it off removes the kept files.
     void set_batch_mode(bool on);
 
+    // Where the requests' temporary files are made from now on; empty (as at first) for the
+    // system's temporary folder.
+    void set_temp_folder(std::string folder) { _temp_folder = std::move(folder); }
+
     // Forgets every outstanding request and removes its temporary file (closing down), and
     // the kept ones.
     void discard_all();
@@ -123,11 +127,13 @@ class PendingRequests {
     std::map<std::string, PendingPreview> _previews;
     bool _batch_mode = false;
     std::vector<std::string> _spare_temps;
+    std::string _temp_folder;
 };
 
-// A new, empty, uniquely named ".wav" file in the system's temporary folder, closed and
-// kept; nothing when none can be made (also when the temporary folder is unusable).
-std::optional<std::string> create_temp_wav();
+// A new, empty, uniquely named ".wav" file in `folder`, or in the system's temporary folder
+// when it is empty; closed and kept. Nothing when none can be made (also when the
+// temporary folder is unusable).
+std::optional<std::string> create_temp_wav(std::string folder = {});
 
 // The 36-character text form of a new random UUID.
 std::string new_request_id();

@@ -205,6 +205,25 @@ TEST_F(PendingRequestsTest, DiscardingRemovesRecordsAndTheirTemporaryFiles) {
     EXPECT_THAT(temp_files(), IsEmpty());
 }
 
+// A temporary folder given to the requests takes their files; the system's stays untouched.
+TEST_F(PendingRequestsTest, TemporaryFilesAreMadeInTheFolderGiven) {
+    QTemporaryDir own;
+    ASSERT_TRUE(own.isValid());
+    const std::string folder = QDir::toNativeSeparators(own.path()).toStdString();
+    requests.set_temp_folder(folder);
+    FakeWorker local;
+    ASSERT_TRUE(requests.submit_save(local, choices, {{out_path("a.wav"), 8000, {}}}));
+    ASSERT_TRUE(requests.submit_preview(local, choices));
+    for (const auto& command : local.commands)
+        EXPECT_EQ(
+            QFileInfo(QString::fromStdString(frame::payload_text(command.payload, "temp_path")))
+                .absolutePath(),
+            QDir(own.path()).absolutePath());
+    EXPECT_THAT(temp_files(), IsEmpty());
+    requests.discard_all();
+    EXPECT_TRUE(QDir(own.path()).isEmpty());
+}
+
 // In batch mode, a finished save's file is written over by the next save; a refused one's
 // is removed, and leaving batch mode removes the kept one.
 TEST_F(PendingRequestsTest, ReusedTemporaryFilesAreKeptOnlyWhileAsked) {

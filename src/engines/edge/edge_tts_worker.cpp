@@ -27,16 +27,16 @@ std::string prosody_or_default(const std::string& prosody) {
     return value.empty() ? "+0%" : value;
 }
 
-// A new, empty, uniquely named MP3 file in the system's temporary folder.
-std::string create_temporary_mp3() {
+// A new, empty, uniquely named MP3 file in `folder`, or in the system's temporary folder.
+std::string create_temporary_mp3(std::string folder) {
     // An unusable TMPDIR gives an empty path, which must not become the root folder.
-    const QString folder = QDir::tempPath();
-    if (folder.isEmpty())
+    if (folder.empty())
+        folder = QDir::toNativeSeparators(QDir::tempPath()).toStdString();
+    if (folder.empty())
         throw std::runtime_error(
             "Não foi possível criar o arquivo MP3 temporário: pasta temporária indisponível");
     std::error_code error;
-    NewFile made = create_unique_file(QDir::toNativeSeparators(folder).toStdString(),
-                                      "vozelim-edge-", ".mp3", true, error);
+    NewFile made = create_unique_file(folder, "vozelim-edge-", ".mp3", true, error);
     if (!made.file)
         throw std::runtime_error("Não foi possível criar o arquivo MP3 temporário: " +
                                  system_error_text(error));
@@ -112,7 +112,7 @@ class EdgeHandler : public engines::CommandHandler {
             return events.put(frame::error_event(request_id, frame::kInvalidTempPath));
 
         {
-            const std::string mp3_path = create_temporary_mp3();
+            const std::string mp3_path = create_temporary_mp3(_options.temp_folder);
             const ScopedRemoval mp3_removed(mp3_path);
             _client->synthesize_to_file(text, voice, rate, volume, mp3_path);
             write_mp3_as_wav(mp3_path, temp_path, _options.mp3_decoder_failure);

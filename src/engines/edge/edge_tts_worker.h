@@ -17,6 +17,8 @@ struct EdgeWorkerOptions {
     std::optional<std::string> client_unavailable;
     // Why the MP3 decoder cannot be used, or nothing when it can.
     std::optional<std::string> mp3_decoder_failure = mp3_decoder_load_failure();
+    // Where the MP3 files are made; empty for the system's temporary folder.
+    std::string temp_folder;
 };
 
 // The free online voices of the Edge read-aloud service: "voices" and "synthesize", the

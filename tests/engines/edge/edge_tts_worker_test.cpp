@@ -636,6 +636,20 @@ TEST_F(EdgeWorkerTest, AnUnusableTemporaryFolderIsRefusedBeforeTheService) {
     EXPECT_FALSE(QFile::exists(wav_path()));
 }
 
+// A folder given for the MP3 files serves whatever the system's temporary folder is.
+TEST_F(EdgeWorkerTest, MP3FilesAreMadeInTheFolderGiven) {
+    const QString own = _output.filePath("own");
+    ASSERT_TRUE(QDir().mkpath(own));
+    EdgeWorkerOptions options;
+    options.client = service.client_settings();
+    options.temp_folder = QDir::toNativeSeparators(own).toStdString();
+    start(std::move(options));
+    qputenv("TMPDIR", QFile::encodeName(_output.filePath("no/such/folder")));
+    synthesize("Olá");
+    expect_saved(next<frame::SavedEvent>());
+    EXPECT_TRUE(QDir(own).isEmpty());
+}
+
 TEST_F(EdgeWorkerTest, MissingDecoderFailsAfterTheServiceAnswered) {
     const std::pair<const char*, const char*> cases[] = {
         {"  biblioteca não carregada \n", "Dependência ausente: mpg123 (biblioteca não carregada)"},
