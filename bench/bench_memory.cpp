@@ -1,5 +1,6 @@
 // The peak memory and the time of vozelim-cli speaking a 100 kB text (about three hours of
-// speech) into a file at every profile, with both ways of resampling. With
+// speech) into a file at every profile, with both ways of resampling, without and with the
+// edits at the ends (trimmed, silence added before and after). With
 // VOZELIM_CLI_BEFORE naming another build of vozelim-cli, that one is measured beside it.
 // POSIX only: the peak is the child's own, from wait4().
 
@@ -76,17 +77,26 @@ int main() {
     std::vector<std::pair<std::string, std::string>> builds = {{"this build", VOZELIM_CLI_PATH}};
     if (const char* before = std::getenv("VOZELIM_CLI_BEFORE"))
         builds.push_back({"before", before});
-    std::printf("%-10s %-8s %-12s %10s %10s\n", "profile", "method", "build", "peak MiB",
-                "seconds");
+    std::printf("%-10s %-8s %-6s %-12s %10s %10s\n", "profile", "method", "edits", "build",
+                "peak MiB", "seconds");
     for (const char* profile : {"normal", "echolink", "svxlink"}) {
         for (const char* method : {"alta", "linear"}) {
-            for (const auto& [label, cli] : builds) {
-                const std::string out = (folder / "saida.wav").string();
-                const Measure m = run({cli, "--arquivo-texto", text_path, "--perfil", profile,
-                                       "--reamostragem", method, "-o", out});
-                std::printf("%-10s %-8s %-12s %10ld %10.1f%s\n", profile, method, label.c_str(),
-                            m.peak_mib, m.seconds, m.ok ? "" : "  (failed)");
-                std::fflush(stdout);
+            for (const bool edits : {false, true}) {
+                for (const auto& [label, cli] : builds) {
+                    const std::string out = (folder / "saida.wav").string();
+                    std::vector<std::string> argv = {
+                        cli,     "--arquivo-texto", text_path, "--perfil",
+                        profile, "--reamostragem",  method,    "-o",
+                        out};
+                    if (edits)
+                        argv.insert(argv.end(), {"--aparar", "--silencio-inicial", "500",
+                                                 "--silencio-final", "500"});
+                    const Measure m = run(argv);
+                    std::printf("%-10s %-8s %-6s %-12s %10ld %10.1f%s\n", profile, method,
+                                edits ? "yes" : "no", label.c_str(), m.peak_mib, m.seconds,
+                                m.ok ? "" : "  (failed)");
+                    std::fflush(stdout);
+                }
             }
         }
     }

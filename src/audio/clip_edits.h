@@ -1,9 +1,8 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 namespace vozelim {
+
+class ConvertedWav;
 
 // Edits at the two ends of a finished clip, so that it starts after a transmitter has keyed
 // up and carries no dead air of its own.
@@ -23,9 +22,11 @@ inline constexpr int kTrimMarginMs = 20;
 // The most silence one end may get: a minute.
 inline constexpr int kMaxAddedSilenceMs = 60000;
 
-// Applies `edits` to mono 16-bit samples at `sample_rate`. Trimming comes first, then the
-// added silence; a clip that holds nothing above the threshold is trimmed to nothing.
-// Neither step changes a sample's value, so a normalised clip keeps its peak.
-void apply_clip_edits(std::vector<std::int16_t>& samples, int sample_rate, const ClipEdits& edits);
+// Applies `edits` to the 16-bit samples of `clip`, at `sample_rate`. Trimming comes first,
+// then the added silence; a clip that holds nothing above the threshold is trimmed to
+// nothing. Neither step changes a sample's value, so a normalised clip keeps its peak. The
+// samples are searched from each end and moved in place, so that a long clip is never held
+// whole in memory.
+void apply_clip_edits(ConvertedWav& clip, int sample_rate, const ClipEdits& edits);
 
 }  // namespace vozelim

@@ -107,36 +107,83 @@ void ConvertedWav::rewrite(std::size_t in_unit, std::size_t out_unit,
     }
 }
 
-std::vector<std::int16_t> ConvertedWav::read_pcm16() {
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(_size / 2));
+void ConvertedWav::read_pcm16_runs(bool backwards, const SampleRun& take) {
+    const std::uint64_t count = sample_count();
+    const std::uint64_t runs = (count + kRunUnits - 1) / kRunUnits;
     std::vector<std::uint8_t> bytes(2 * kRunUnits);
-    for (std::size_t done = 0; done < samples.size(); done += kRunUnits) {
-        const std::size_t count = std::min(kRunUnits, samples.size() - done);
-        const std::uint8_t* run = _memory.data() + 2 * done;
-        if (!_file.empty()) {
-            _read_at(2 * done, bytes.data(), 2 * count);
-            run = bytes.data();
+    std::vector<std::int16_t> samples(kRunUnits);
+    for (std::uint64_t i = 0; i < runs; ++i) {
+        const std::uint64_t first = (backwards ? runs - 1 - i : i) * kRunUnits;
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kRunUnits, count - first));
+        const std::uint8_t* run = bytes.data();
+        if (_file.empty()) {
+            run = _memory.data() + 2 * first;
+        } else {
+            _read_at(2 * first, bytes.data(), 2 * n);
         }
-        for (std::size_t i = 0; i < count; ++i) {
-            samples[done + i] = static_cast<std::int16_t>(load_le16(run + 2 * i));
+        for (std::size_t k = 0; k < n; ++k) {
+            samples[k] = static_cast<std::int16_t>(load_le16(run + 2 * k));
+        }
+        if (!take(samples.data(), n, first)) {
+            return;
         }
     }
-    return samples;
 }
 
-void ConvertedWav::replace_pcm16(const std::vector<std::int16_t>& samples) {
-    _size = 0;
-    if (_file.empty()) {
-        _memory.clear();
-    } else if (const std::error_code error = seek_to(_file.stream(), kHeaderSize)) {
-        _file.fail(error);
+void ConvertedWav::_write_zeros_at(std::uint64_t offset, std::uint64_t size) {
+    const std::vector<std::uint8_t> zeros(
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, 2 * kRunUnits)));
+    for (std::uint64_t done = 0; done < size; done += zeros.size()) {
+        _write_at(offset + done, zeros.data(),
+                  static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), size - done)));
     }
-    append_pcm16(samples.data(), samples.size());
-    if (!_file.empty()) {
-        if (const std::error_code error = end_scratch(_file.stream())) {
-            _file.fail(error);
+}
+
+void ConvertedWav::reframe(std::uint64_t begin, std::uint64_t end, std::uint64_t zeros_before,
+                           std::uint64_t zeros_after) {
+    const std::uint64_t from = 2 * begin;
+    const std::uint64_t length = 2 * (end - begin);
+    const std::uint64_t to = 2 * zeros_before;
+    const std::uint64_t size = to + length + 2 * zeros_after;
+    if (_file.empty()) {
+        const auto at = [this](std::uint64_t offset) {
+            return _memory.begin() + static_cast<std::ptrdiff_t>(offset);
+        };
+        _memory.erase(at(from + length), _memory.end());
+        _memory.erase(_memory.begin(), at(from));
+        _memory.insert(_memory.begin(), static_cast<std::size_t>(to), 0);
+        _memory.resize(static_cast<std::size_t>(size), 0);
+        _size = size;
+        return;
+    }
+    // Runs are taken from the end the samples move away from, so that none is written
+    // over before it has been read.
+    std::vector<std::uint8_t> run(2 * kRunUnits);
+    const auto move = [&](std::uint64_t offset, std::size_t n) {
+        _read_at(from + offset, run.data(), n);
+        _write_at(to + offset, run.data(), n);
+    };
+    if (to < from) {
+        for (std::uint64_t done = 0; done < length;) {
+            const auto n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(run.size(), length - done));
+            move(done, n);
+            done += n;
+        }
+    } else if (to > from) {
+        for (std::uint64_t left = length; left > 0;) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(run.size(), left));
+            left -= n;
+            move(left, n);
         }
     }
+    _write_zeros_at(0, to);
+    _write_zeros_at(to + length, size - to - length);
+    std::error_code error = seek_to(_file.stream(), kHeaderSize + size);
+    if (error || (error = end_scratch(_file.stream()))) {
+        _file.fail(error);
+    }
+    _size = size;
 }
 
 StagedFile ConvertedWav::finish() {

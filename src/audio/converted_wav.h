@@ -37,9 +37,20 @@ class ConvertedWav {
         std::function<void(const std::uint8_t* in, std::size_t count, std::uint8_t* out)>;
     void rewrite(std::size_t in_unit, std::size_t out_unit, const RewriteRun& rewrite_run);
 
-    // All the samples, and all of them replaced: for passes that move samples about.
-    std::vector<std::int16_t> read_pcm16();
-    void replace_pcm16(const std::vector<std::int16_t>& samples);
+    // The samples appended so far (once they are 16-bit).
+    std::uint64_t sample_count() const { return _size / 2; }
+
+    // Hands the samples over run by run, from the first on, or from the last run back to
+    // the first, until `take` returns false. `take` gets a run in order and the index of
+    // its first sample.
+    using SampleRun =
+        std::function<bool(const std::int16_t* samples, std::size_t count, std::uint64_t first)>;
+    void read_pcm16_runs(bool backwards, const SampleRun& take);
+
+    // Keeps only the samples from `begin` up to `end`, with `zeros_before` silent samples
+    // ahead of them and `zeros_after` behind; they are moved in place, run by run.
+    void reframe(std::uint64_t begin, std::uint64_t end, std::uint64_t zeros_before,
+                 std::uint64_t zeros_after);
 
     // The file, staged beside its destination with its header. Throws WriteError.
     StagedFile finish();
@@ -48,6 +59,7 @@ class ConvertedWav {
     void _spill();
     void _read_at(std::uint64_t offset, void* out, std::size_t size);
     void _write_at(std::uint64_t offset, const void* data, std::size_t size);
+    void _write_zeros_at(std::uint64_t offset, std::uint64_t size);
 
     std::string _dest_path;
     int _sample_rate;

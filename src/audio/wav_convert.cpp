@@ -208,11 +208,7 @@ StagedFile stage_converted(const OpenSource& open, const std::string& dest_path,
         }
         stage.normalise(options.normalized_peak);
     }
-    if (!options.edits.empty()) {
-        std::vector<std::int16_t> samples = out.read_pcm16();
-        apply_clip_edits(samples, target_rate, options.edits);
-        out.replace_pcm16(samples);
-    }
+    apply_clip_edits(out, target_rate, options.edits);
     return out.finish();
 }
 

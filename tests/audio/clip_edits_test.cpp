@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/converted_wav.h"
 #include "audio/temp_folder.h"
 #include "audio/wav_convert.h"
 #include "support/wav_builder.h"
@@ -30,6 +31,29 @@ Samples clip(std::size_t before, std::size_t loud, std::size_t after) {
     return s;
 }
 
+std::vector<std::int16_t> data_of(const test::Bytes& file) {
+    std::vector<std::int16_t> out;
+    for (std::size_t i = 44; i + 1 < file.size(); i += 2)
+        out.push_back(static_cast<std::int16_t>(file[i] | (file[i + 1] << 8)));
+    return out;
+}
+
+// The samples of the file that `samples` become with `edits`, kept in memory up to
+// `memory_limit` bytes: 0 edits them in the staged file, in runs far shorter than the clip.
+Samples edited(const Samples& samples, int rate, const ClipEdits& edits, std::size_t memory_limit) {
+    test::TempFolder folder;
+    ConvertedWav clip(folder.file("out.wav"), rate, memory_limit);
+    clip.append_pcm16(samples.data(), samples.size());
+    apply_clip_edits(clip, rate, edits);
+    commit_file(clip.finish());
+    const test::Bytes file = test::read_bytes(folder.file("out.wav"));
+    EXPECT_EQ(test::Bytes(file.begin(), file.begin() + 44),
+              test::mono16_header(rate, static_cast<std::uint32_t>(file.size() - 44)));
+    return data_of(file);
+}
+
+constexpr std::size_t kInMemory = std::size_t{1} << 30;
+
 struct EditCase {
     const char* name;
     std::size_t before, loud, after;  // the clip, at 1000 Hz: one sample per millisecond
@@ -49,16 +73,16 @@ class ClipEditsTable : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(ClipEditsTable, KeepsTheExpectedRuns) {
     const EditCase& c = GetParam();
-    Samples samples = clip(c.before, c.loud, c.after);
-    apply_clip_edits(samples, 1000, c.edits);
-
     Samples expected(c.zeros_first, 0);
     const Samples source = clip(c.before, c.loud, c.after);
     const auto loud_at = source.begin() + static_cast<std::ptrdiff_t>(c.before);
     expected.insert(expected.end(), loud_at - static_cast<std::ptrdiff_t>(c.quiet_first),
                     loud_at + static_cast<std::ptrdiff_t>(c.loud_out + c.quiet_last));
     expected.insert(expected.end(), c.zeros_last, 0);
-    EXPECT_EQ(samples, expected);
+    for (const std::size_t limit : {kInMemory, std::size_t{0}}) {
+        SCOPED_TRACE(limit);
+        EXPECT_EQ(edited(source, 1000, c.edits, limit), expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -71,24 +95,31 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"pad_both_ends", 3, 10, 3, {false, 250, 40}, 250, 3, 10, 3, 40},
         EditCase{"trim_then_pad", 90, 10, 90, {true, 100, 5}, 100, 20, 10, 20, 5},
         EditCase{"all_quiet_trims_to_nothing", 30, 0, 30, {true, 0, 0}, 0, 0, 0, 0, 0},
-        EditCase{"all_quiet_then_pad", 30, 0, 30, {true, 7, 8}, 7, 0, 0, 0, 8}),
+        EditCase{"all_quiet_then_pad", 30, 0, 30, {true, 7, 8}, 7, 0, 0, 0, 8},
+        // Longer than the runs the samples are searched and moved in, so that the silence
+        // found, and the samples moved towards either end, span several of them.
+        EditCase{
+            "long_trim_then_pad", 150000, 200000, 170000, {true, 50, 60}, 50, 20, 200000, 20, 60},
+        EditCase{"long_pad_more_than_trimmed",
+                 90,
+                 200000,
+                 90,
+                 {true, 60000, 60000},
+                 60000,
+                 20,
+                 200000,
+                 20,
+                 60000},
+        EditCase{"long_pad_alone", 0, 300000, 0, {false, 60000, 1}, 60000, 0, 300000, 0, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ClipEdits, MillisecondsFollowTheRate) {
-    Samples samples(10, 0);
-    apply_clip_edits(samples, 8000, ClipEdits{false, 250, 500});
-    EXPECT_EQ(samples.size(), 10u + 2000u + 4000u);
+    const Samples samples(10, 0);
+    EXPECT_EQ(edited(samples, 8000, ClipEdits{false, 250, 500}, kInMemory).size(),
+              10u + 2000u + 4000u);
     // Out-of-range requests are held to the limits rather than trusted.
-    Samples none;
-    apply_clip_edits(none, 8000, ClipEdits{false, -5, kMaxAddedSilenceMs + 1});
-    EXPECT_EQ(none.size(), static_cast<std::size_t>(kMaxAddedSilenceMs) * 8);
-}
-
-std::vector<std::int16_t> data_of(const test::Bytes& file) {
-    std::vector<std::int16_t> out;
-    for (std::size_t i = 44; i + 1 < file.size(); i += 2)
-        out.push_back(static_cast<std::int16_t>(file[i] | (file[i + 1] << 8)));
-    return out;
+    EXPECT_EQ(edited({}, 8000, ClipEdits{false, -5, kMaxAddedSilenceMs + 1}, kInMemory).size(),
+              static_cast<std::size_t>(kMaxAddedSilenceMs) * 8);
 }
 
 // A 16 kHz source: 100 ms of digital silence, 50 ms of a square wave at ±3000, 100 ms of
