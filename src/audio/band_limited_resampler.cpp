@@ -21,8 +21,10 @@ namespace {
 // The output handed on at a time.
 constexpr std::size_t kOutputBlock = 64 * 1024;
 
-[[noreturn]] void fail(soxr_error_t error) {
-    throw WavError(std::string("Falha ao reamostrar: ") + soxr_strerror(error));
+// libsoxr tells its failures only in English words of its own. The rates and the format are
+// checked before it is called: what is left is a failure inside it.
+[[noreturn]] void fail(soxr_error_t) {
+    throw WavError("Falha ao reamostrar: erro interno da libsoxr");
 }
 
 }  // namespace

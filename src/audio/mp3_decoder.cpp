@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 #include "audio/file_io.h"
@@ -42,9 +43,43 @@ off_t seek_file(void* file, off_t offset, int whence) {
     throw std::runtime_error("Não foi possível decodificar o MP3 " + path + ": " + reason);
 }
 
+// The decoder's failures in the user's words (its own texts are English); one the program
+// cannot meet is named by its code.
+std::string error_text(int code) {
+    switch (code) {
+        case MPG123_OUT_OF_MEM:
+        case MPG123_NO_BUFFERS:
+        case MPG123_ERR_16TO8TABLE:
+            return "memória insuficiente";
+        case MPG123_ERR_READER:
+        case MPG123_BAD_FILE:
+            return "erro ao ler o arquivo";
+        case MPG123_OUT_OF_SYNC:
+        case MPG123_RESYNC_FAIL:
+            return "o arquivo está corrompido (nenhum dado MPEG válido adiante)";
+        case MPG123_BAD_RATE:
+        case MPG123_BAD_CHANNEL:
+        case MPG123_BAD_OUTFORMAT:
+            return "formato de áudio não suportado";
+        case MPG123_NO_SEEK:
+        case MPG123_NO_RELSEEK:
+        case MPG123_LSEEK_FAILED:
+            return "não foi possível avançar no arquivo";
+        case MPG123_LFS_OVERFLOW:
+            return "arquivo grande demais";
+        default:
+            return "erro da libmpg123 (código " + std::to_string(code) + ")";
+    }
+}
+
+[[noreturn]] void fail(const std::string& path, int code) {
+    fail(path, error_text(code));
+}
+
+// A call's result: a handle's calls answer MPG123_ERR and keep the failure's code.
 void check(int result, mpg123_handle* handle, const std::string& path) {
     if (result != MPG123_OK) {
-        fail(path, handle != nullptr ? mpg123_strerror(handle) : mpg123_plain_strerror(result));
+        fail(path, handle != nullptr && result == MPG123_ERR ? mpg123_errcode(handle) : result);
     }
 }
 
@@ -67,8 +102,7 @@ std::optional<std::string> mp3_decoder_load_failure() {
     static const auto* failure = [] {
         const int result = mpg123_init();
         return new std::optional<std::string>(
-            result == MPG123_OK ? std::nullopt
-                                : std::optional<std::string>(mpg123_plain_strerror(result)));
+            result == MPG123_OK ? std::nullopt : std::optional<std::string>(error_text(result)));
     }();
     return *failure;
 }
@@ -84,7 +118,7 @@ DecodedAudio decode_mp3_file(const std::string& path) {
     int error = MPG123_OK;
     std::unique_ptr<mpg123_handle, HandleDeleter> handle(mpg123_new(nullptr, &error));
     if (!handle) {
-        fail(path, mpg123_plain_strerror(error));
+        fail(path, error);
     }
     mpg123_handle* h = handle.get();
     check(mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0), h, path);
@@ -110,7 +144,7 @@ DecodedAudio decode_mp3_file(const std::string& path) {
             audio.channels = channels;
             audio.sample_rate = static_cast<int>(rate);
         } else if (result != MPG123_OK && result != MPG123_DONE) {
-            fail(path, mpg123_strerror(h));
+            check(result, h, path);
         }
         // The decoder gives samples in the machine's own byte order.
         if (done > 0) {

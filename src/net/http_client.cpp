@@ -19,22 +19,6 @@ namespace {
 using Error = QNetworkReply::NetworkError;
 using Kind = HttpTransportError::Kind;
 
-// Qt's error strings often quote the whole request URL, query included; an API key may
-// travel there. Everything from the first appearance of the URL on is dropped, and the
-// query is removed wherever else it still shows.
-QString without_url(QString text, const QUrl& url) {
-    const QString scheme = url.scheme() + QStringLiteral("://");
-    const qsizetype at = scheme.size() > 3 ? text.indexOf(scheme, 0, Qt::CaseInsensitive) : -1;
-    if (at >= 0)
-        text.truncate(at);
-    const QString query = url.query(QUrl::FullyEncoded);
-    if (!query.isEmpty()) {
-        text.remove(query);
-        text.remove(url.query(QUrl::FullyDecoded));
-    }
-    return text.trimmed();
-}
-
 bool is_transport_error(Error error) {
     const int code = static_cast<int>(error);
     // 1-99: connection layer; 101-199: proxy. Content, protocol and server errors come
@@ -83,14 +67,12 @@ std::optional<Failure> failure_of(Error error) {
     }
 }
 
-QString describe(Error error, const QString& host, const QStringList& tls_errors,
-                 const QString& qt_text) {
+// Built from the error alone, never from Qt's text: that is English, and may quote the
+// request URL with its query, where an API key may travel.
+QString describe(Error error, const QUrl& url, const QStringList& tls_errors) {
     if (const auto failure = failure_of(error))
-        return failure_text(*failure, host, tls_errors);
-    const QString code = QString::number(static_cast<int>(error));
-    return qt_text.isEmpty()
-               ? QStringLiteral("erro de rede %1 com %2").arg(code, host)
-               : QStringLiteral("erro de rede %1 com %2: %3").arg(code, host, qt_text);
+        return failure_text(*failure, url.host(), tls_errors);
+    return QStringLiteral("erro de rede com %1: %2").arg(url.host(), reply_error_text(error, url));
 }
 
 }  // namespace
@@ -129,7 +111,7 @@ HttpResponse http_exchange(QNetworkAccessManager& network, QNetworkRequest reque
     QObject::connect(reply.get(), &QNetworkReply::sslErrors,
                      [&tls_errors](const QList<QSslError>& errors) {
                          for (const QSslError& e : errors)
-                             tls_errors << e.errorString();
+                             tls_errors << tls_error_text(e);
                      });
     // The body is taken as it arrives, so that no more than the bound is ever held.
     QByteArray received;
@@ -187,9 +169,7 @@ HttpResponse http_exchange(QNetworkAccessManager& network, QNetworkRequest reque
             Kind::Other,
             QStringLiteral("resposta sem status HTTP de %1").arg(url.host()).toStdString());
     }
-    const QString description =
-        describe(error, url.host(), tls_errors, without_url(reply->errorString(), url));
-    throw HttpTransportError(kind_of(error), description.toStdString());
+    throw HttpTransportError(kind_of(error), describe(error, url, tls_errors).toStdString());
 }
 
 }  // namespace vozelim::net

@@ -56,6 +56,23 @@ TEST(DecodeMp3, FailsOnWhatIsNotMp3) {
     }
 }
 
+// The decoder's own words are English: a damaged file is told in Portuguese, named.
+TEST(DecodeMp3, DamagedFileIsToldInPortuguese) {
+    test::TempFolder folder;
+    const std::string path = write_tone(folder, 1);
+    test::Bytes damaged = test::read_bytes(path);
+    damaged.insert(damaged.begin() + static_cast<std::ptrdiff_t>(damaged.size() / 2), 5000, 'x');
+    test::write_bytes(path, damaged);
+    try {
+        decode_mp3_file(path);
+        ADD_FAILURE() << "decoded";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Não foi possível decodificar o MP3 " + path +
+                                             ": o arquivo está corrompido (nenhum dado MPEG "
+                                             "válido adiante)");
+    }
+}
+
 TEST(Mp3DecoderLoadFailure, IsTheSameAnswerFromEveryThread) {
     std::vector<std::thread> threads;
     std::vector<int> failed(8, -1);

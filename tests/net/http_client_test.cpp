@@ -181,7 +181,9 @@ TEST(HttpExchange, UntrustedCertificateIsUnreachableAsATlsFailure) {
     LocalHttpServer tls_server(test::self_signed_tls());
     const HttpTransportError error = transport_error(tls_server.base_url());
     EXPECT_EQ(error.kind(), HttpTransportError::Kind::Unreachable) << error.what();
-    EXPECT_THAT(error.what(), HasSubstr("TLS"));
+    // What was wrong with the certificate, in Portuguese: Qt's words are English.
+    EXPECT_THAT(error.what(), HasSubstr("falha de TLS com 127.0.0.1: o certificado "));
+    EXPECT_THAT(error.what(), Not(HasSubstr("certificate")));
     EXPECT_THAT(error.what(), Not(HasSubstr(kSecret)));
     EXPECT_THAT(error.what(), Not(HasSubstr("/v1/voices")));
     EXPECT_EQ(tls_server.requests().size(), 0u);
@@ -195,7 +197,8 @@ TEST(HttpExchange, ServiceOutOfReachIsUnreachableWithoutTheUrl) {
         QString base;
         std::string mentions;
     } cases[] = {
-        {QStringLiteral("http://127.0.0.1:%1").arg(test::closed_port()), "recusada"},
+        {QStringLiteral("http://127.0.0.1:%1").arg(test::closed_port()),
+         "conexão recusada por 127.0.0.1"},
         {closing_server.base_url(), "encerrada"},
         {QStringLiteral("http://no-such-host.invalid"), "no-such-host.invalid"},
     };
@@ -211,8 +214,7 @@ TEST(HttpExchange, ServiceOutOfReachIsUnreachableWithoutTheUrl) {
 TEST(HttpExchange, OtherFailuresAreDescribedWithoutTheUrl) {
     const HttpTransportError error = transport_error("gopher://127.0.0.1");
     EXPECT_EQ(error.kind(), HttpTransportError::Kind::Other);
-    EXPECT_THAT(error.what(), HasSubstr("gopher"));
-    EXPECT_THAT(error.what(), Not(HasSubstr(kSecret)));
+    EXPECT_STREQ(error.what(), "erro de rede com 127.0.0.1: protocolo gopher não suportado");
 }
 
 TEST(HttpExchange, ServerThatNeverAnswersTimesOut) {

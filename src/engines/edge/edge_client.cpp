@@ -138,7 +138,7 @@ std::optional<edge::HandshakeHead> probe_handshake(const QNetworkRequest& reques
 }
 
 std::string connect_failure_text(QAbstractSocket::SocketError error, const QUrl& url,
-                                 const QStringList& tls_errors, const QString& qt_text) {
+                                 const QStringList& tls_errors) {
     const auto words = [&](net::Failure failure) {
         return unreachable_text(net::failure_text(failure, url.host(), tls_errors).toStdString());
     };
@@ -153,7 +153,7 @@ std::string connect_failure_text(QAbstractSocket::SocketError error, const QUrl&
             return words(net::Failure::TlsFailed);
         default:
             return unreachable_text("erro de rede com " + host_of(url) + ": " +
-                                    qt_text.toStdString());
+                                    net::socket_error_text(error).toStdString());
     }
 }
 
@@ -247,7 +247,7 @@ void EdgeConnection::_wire() {
     });
     QObject::connect(&_socket, &QWebSocket::sslErrors, [this](const QList<QSslError>& errors) {
         for (const QSslError& e : errors)
-            _tls_errors << e.errorString();
+            _tls_errors << net::tls_error_text(e);
     });
     QObject::connect(&_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error),
                      [this](QAbstractSocket::SocketError error) { _on_error(error); });
@@ -335,14 +335,14 @@ void EdgeConnection::_on_error(QAbstractSocket::SocketError error) {
         _finish(error == QAbstractSocket::RemoteHostClosedError
                     ? _closed_early()
                     : "Falha na conexão com o serviço Edge: " +
-                          _socket.errorString().toStdString());
+                          net::socket_error_text(error).toStdString());
         return;
     }
     // Qt reports every HTTP refusal of the handshake this way (and a refused TCP connection
     // too; probe_handshake tells them apart).
     _end.handshake_refused = error == QAbstractSocket::ConnectionRefusedError;
     _end.unreachable = !_end.handshake_refused;
-    _finish(connect_failure_text(error, _request.url(), _tls_errors, _socket.errorString()));
+    _finish(connect_failure_text(error, _request.url(), _tls_errors));
 }
 
 void EdgeConnection::_on_disconnected() {
