@@ -28,12 +28,52 @@ std::string google_text(const QJsonValue& value) {
     }
 }
 
+namespace {
+
+// What is wrong with a JSON text, in the user's words (Qt's are English).
+std::string json_error_text(QJsonParseError::ParseError error) {
+    switch (error) {
+        case QJsonParseError::UnterminatedObject:
+            return "objeto sem fim";
+        case QJsonParseError::MissingNameSeparator:
+            return "falta ':' depois de um nome";
+        case QJsonParseError::UnterminatedArray:
+            return "lista sem fim";
+        case QJsonParseError::MissingValueSeparator:
+            return "falta ',' entre valores";
+        case QJsonParseError::IllegalValue:
+            return "valor inválido";
+        case QJsonParseError::TerminationByNumber:
+            return "o texto acaba dentro de um número";
+        case QJsonParseError::IllegalNumber:
+            return "número inválido";
+        case QJsonParseError::IllegalEscapeSequence:
+            return "sequência de escape inválida";
+        case QJsonParseError::IllegalUTF8String:
+            return "UTF-8 inválido";
+        case QJsonParseError::UnterminatedString:
+            return "texto sem aspas de fim";
+        case QJsonParseError::MissingObject:
+            return "falta um objeto";
+        case QJsonParseError::DeepNesting:
+            return "aninhamento profundo demais";
+        case QJsonParseError::DocumentTooLarge:
+            return "documento grande demais";
+        case QJsonParseError::GarbageAtEnd:
+            return "sobra texto depois do fim";
+        default:
+            return "erro de JSON (código " + std::to_string(static_cast<int>(error)) + ")";
+    }
+}
+
+}  // namespace
+
 QJsonObject parse_google_answer(const QByteArray& body) {
     const std::string text = utf8_replace_invalid(std::string_view(body.data(), body.size()));
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
     if (error.error != QJsonParseError::NoError) {
-        throw google_invalid_answer("JSON ilegível (" + error.errorString().toStdString() +
+        throw google_invalid_answer("JSON ilegível (" + json_error_text(error.error) +
                                     " na posição " + std::to_string(error.offset) + ")");
     }
     return document.object();
