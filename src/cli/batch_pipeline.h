@@ -83,10 +83,6 @@ class BatchPipeline {
     using OnDone = std::function<void(int index, const BatchItem&, const BatchResult&)>;
 
     static constexpr std::size_t kDefaultRequestsAhead = 3;
-    // The local engine refuses nothing and speaks a short text in about a millisecond: with
-    // many texts at hand it never waits while a long clip is converted or the machine is
-    // slowed down.
-    static constexpr std::size_t kLocalRequestsAhead = 32;
 
     // `choices` are the batch's common choices (provider, voice, prosody); each item sets
     // the text.

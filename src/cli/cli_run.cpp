@@ -12,6 +12,7 @@
 #include "cli/speak_mode.h"
 #include "cli/svxlink_pack.h"
 #include "cli/voice_list_mode.h"
+#include "session/providers.h"
 
 namespace vozelim::cli {
 namespace {
@@ -20,12 +21,11 @@ namespace {
 int run_mode(RunContext& run) {
     const CliOptions& options = run.options();
     try {
-        if (options.provider == Provider::Google && !options.show_text) {
+        if (const ApiKeyTexts* key_texts = provider_row(options.provider).api_key;
+            key_texts && !options.show_text) {
             const auto key = google_api_key(options.key_file);
             if (!key)
-                throw UsageError(
-                    "a fonte google precisa da API key: defina VOZELIM_GOOGLE_API_KEY ou use "
-                    "--chave-arquivo ARQUIVO");
+                throw UsageError(key_texts->usage_error);
             run.choices().api_key = *key;
         }
         run.choices().provider = options.provider;

@@ -129,12 +129,11 @@ void RunContext::_pause(std::chrono::milliseconds delay) {
 BatchSummary RunContext::run_pipeline(std::size_t count, const BatchPipeline::ItemAt& item_at,
                                       BatchReport& report, std::function<void()> on_group,
                                       OnItem on_item, std::function<void()> before_group) {
-    const bool online = _options.provider != Provider::Local;
-    // Online, one request per connection: each is answered by the time the next is due.
+    const ProviderRow& row = provider_row(_options.provider);
     BatchPipeline pipeline(
         *_worker, _session.requests, [this] { return next_event(); }, _choices,
-        online ? static_cast<std::size_t>(_options.connections)
-               : BatchPipeline::kLocalRequestsAhead);
+        row.batch_requests_ahead > 0 ? row.batch_requests_ahead
+                                     : static_cast<std::size_t>(_options.connections));
     BatchRetries retries;
     const std::chrono::milliseconds first = retry_delay_from_environment();
     retries.delays = {first, 2 * first, 4 * first};
@@ -156,7 +155,7 @@ BatchSummary RunContext::run_pipeline(std::size_t count, const BatchPipeline::It
         auto event = _events->pop_for(within);
         return event ? std::optional<engines::UiEvent>(_checked(std::move(*event))) : std::nullopt;
     });
-    pipeline.set_retry_failures(online);
+    pipeline.set_retry_failures(row.batch_retries_failures);
     pipeline.set_stop_check([this](const BatchItem& item, const Outcome& outcome) {
         return _lasting_failure(item, outcome);
     });

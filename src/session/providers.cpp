@@ -96,18 +96,33 @@ constexpr const char* kEdgeLabel = kEdgeProvider;
 constexpr const char* kGoogleLabel = kGoogleProvider;
 constexpr const char* kGoogleNoVoices = "Nenhuma voz online encontrada";
 constexpr const char* kEdgeNoVoices = "Nenhuma voz online grátis encontrada";
+constexpr const char* kEdgeLoading = "Carregando vozes online grátis...";
+
+constexpr ApiKeyTexts kGoogleKey = {
+    "Cole a API key e clique em Carregar vozes",
+    "Cole a API key do Google Cloud TTS para carregar as vozes.",
+    "a fonte google precisa da API key: defina VOZELIM_GOOGLE_API_KEY ou use --chave-arquivo "
+    "ARQUIVO",
+};
+
+// The local engine refuses nothing and speaks a short text in about a millisecond: with
+// many texts at hand a batch never waits while a long clip is converted or the machine is
+// slowed down.
+constexpr std::size_t kLocalRequestsAhead = 32;
 
 // In the order of kProviders.
 const std::array<ProviderRow, 3> kRows = {{
     {Provider::Local, &kLocalProvider, local_worker, voices_without_key, local_request,
      local_catalogue, Provider::Google, " vozes carregadas", &kLocalProviderTexts.no_voices_status,
-     "Gerando prévia..."},
+     "Gerando prévia...", "Carregando vozes...", nullptr, true, nullptr, kLocalRequestsAhead,
+     false},
     {Provider::Edge, &kEdgeLabel, edge_worker, voices_without_key, edge_request, edge_catalogue,
      Provider::Edge, " vozes online grátis carregadas", &kEdgeNoVoices,
-     "Gerando prévia online grátis..."},
+     "Gerando prévia online grátis...", kEdgeLoading, kEdgeLoading, false, nullptr, 0, true},
     {Provider::Google, &kGoogleLabel, google_worker, voices_with_key, google_request,
      google_catalogue, Provider::Google, " vozes online carregadas", &kGoogleNoVoices,
-     "Gerando prévia online..."},
+     "Gerando prévia online...", "Carregando vozes online...", nullptr, false, &kGoogleKey, 0,
+     true},
 }};
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +27,17 @@ struct WorkerSettings {
     std::size_t connections = 1;
 };
 
+// The texts of a provider whose voice list and requests need an API key, for when none is
+// given.
+struct ApiKeyTexts {
+    // The window's status on switching to the provider.
+    const char* switch_prompt;
+    // The window's warning on asking for the voice list.
+    const char* list_warning;
+    // The command line's usage error.
+    const char* usage_error;
+};
+
 // What the front ends need to know of one provider. A new provider is a folder below
 // src/engines and one row of this table.
 struct ProviderRow {
@@ -50,6 +62,20 @@ struct ProviderRow {
     const char* voices_loaded;
     const char* const* no_voices;
     const char* preview;
+    // Status while its voice list is asked for; and on switching to it in the window, even
+    // when the list is not asked for again (null: the status stays).
+    const char* voices_loading;
+    const char* switch_status;
+    // Whether the window asks for its voice list on every switch to it, or only while it
+    // has none.
+    bool relists_on_switch;
+    // Its texts about the API key; null when it needs none.
+    const ApiKeyTexts* api_key;
+    // Requests a batch keeps with the worker; 0 for one per connection, each answered by the
+    // time the next is due.
+    std::size_t batch_requests_ahead;
+    // Whether a batch sends again a request that failed for a reason that may pass.
+    bool batch_retries_failures;
 };
 
 const ProviderRow& provider_row(Provider provider);

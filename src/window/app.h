@@ -29,6 +29,8 @@ class QWidget;
 
 namespace vozelim {
 
+struct ProviderRow;
+
 namespace test {
 struct AppProbe;
 }
@@ -119,11 +121,8 @@ class App : public QObject {
     void _switch_provider(const std::string& provider);
     void _reload_voices();
     void _reload_google_voices();
-    void _reload_edge_voices();
     void _reload_online_voices();
     void _apply_selected_language(const std::string& code);
-    void _apply_google_language(const std::string& code);
-    void _apply_edge_language(const std::string& code);
     std::string _get_voice_id() const;
     std::string _get_language_code() const;
     void _on_google_error(const google::GoogleErrorEvent& event);
@@ -151,6 +150,8 @@ class App : public QObject {
     // be used.
     std::optional<std::string> _spoken_text(const std::string& content);
     void _offer_voices(const std::vector<std::string>& labels);
+    // Asks the provider's worker for its voice list; without the key it needs, warns instead.
+    void _ask_voice_list(const ProviderRow& row);
     // Shows what a voice list or a language choice changed.
     void _show_voice_list(const engines::UiEvent& event);
     void _show_language(const LanguageShown& shown);

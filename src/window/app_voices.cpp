@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "engines/frame/commands.h"
+#include "session/providers.h"
 #include "window/app.h"
 #include "window/bindings.h"
 
@@ -13,47 +14,29 @@ void App::_switch_provider(const std::string& provider) {
         provider_var.set(provider);
         return;
     }
-    const Provider selected = provider_from_label(provider);
-    if (selected == Provider::Google) {
-        google_row->show();
-        lang_row->show();
-        btn_manage->hide();
-        btn_reload_local->hide();
-        btn_reload_online->show();
-        if (google_voices_by_lang.empty()) {
-            if (!trim(google_key_var.get()).empty()) {
-                _reload_google_voices();
-            } else {
-                status_var.set("Cole a API key e clique em Carregar vozes");
-            }
-        }
-        _offer_voices({});
-        voice_label_var.set("");
-    } else if (selected == Provider::Edge) {
-        google_row->hide();
-        lang_row->show();
-        btn_manage->hide();
-        btn_reload_local->hide();
-        btn_reload_online->show();
-        if (edge_voices_by_lang.empty())
-            _reload_edge_voices();
-        _offer_voices({});
-        voice_label_var.set("");
-        status_var.set("Carregando vozes online grátis...");
-    } else {
-        google_row->hide();
-        lang_row->hide();
-        btn_manage->setVisible(kLocalProviderTexts.voice_settings);
-        btn_reload_local->show();
-        btn_reload_online->hide();
-        if (_local_engine_down) {
-            // The local worker has stopped: asking it again would wait for ever.
-            status_var.set("Falha ao iniciar TTS");
-        } else {
-            status_var.set("Carregando vozes...");
-            frame::send(*worker, build_voices_command(Provider::Local));
-        }
+    const ProviderRow& row = provider_row(provider_from_label(provider));
+    const VoiceCatalogue& catalogue = row.catalogue(_session);
+    const bool online = catalogue.has_languages();
+    google_row->setVisible(row.api_key != nullptr);
+    lang_row->setVisible(online);
+    btn_manage->setVisible(!online && kLocalProviderTexts.voice_settings);
+    btn_reload_local->setVisible(!online);
+    btn_reload_online->setVisible(online);
+    if (_local_engine_down && row.provider == Provider::Local) {
+        // The local worker has stopped: asking it again would wait for ever.
+        status_var.set("Falha ao iniciar TTS");
+    } else if (row.relists_on_switch || catalogue.empty()) {
+        if (row.api_key && trim(google_key_var.get()).empty())
+            status_var.set(row.api_key->switch_prompt);
+        else
+            _ask_voice_list(row);
     }
+    if (online) {
+        _offer_voices({});
+        voice_label_var.set("");
+    }
+    if (row.switch_status)
+        status_var.set(row.switch_status);
     // Re-applies the current busy state, under which the local actions may now be locked
     // or free again.
     if (_local_engine_down)
@@ -64,48 +47,30 @@ void App::_offer_voices(const std::vector<std::string>& labels) {
     set_combo_values(voice_combo, labels, voice_label_var.get());
 }
 
+void App::_ask_voice_list(const ProviderRow& row) {
+    if (row.api_key && trim(google_key_var.get()).empty()) {
+        _services.dialogs->warning(root, "Online", row.api_key->list_warning);
+        return;
+    }
+    status_var.set(row.voices_loading);
+    frame::send(_worker_of(row.provider), row.voices_command(google_key_var.get()));
+}
+
 void App::_reload_voices() {
-    status_var.set("Carregando vozes...");
-    frame::send(*worker, build_voices_command(Provider::Local));
+    _ask_voice_list(provider_row(Provider::Local));
 }
 
 void App::_reload_google_voices() {
-    if (trim(google_key_var.get()).empty()) {
-        _services.dialogs->warning(root, "Online",
-                                   "Cole a API key do Google Cloud TTS para carregar as vozes.");
-        return;
-    }
-    status_var.set("Carregando vozes online...");
-    frame::send(*google_worker, build_voices_command(Provider::Google, google_key_var.get()));
-}
-
-void App::_reload_edge_voices() {
-    status_var.set("Carregando vozes online grátis...");
-    frame::send(*edge_worker, build_voices_command(Provider::Edge));
+    _ask_voice_list(provider_row(Provider::Google));
 }
 
 void App::_reload_online_voices() {
-    if (_provider() == Provider::Edge) {
-        _reload_edge_voices();
-    } else {
-        _reload_google_voices();
-    }
+    // The button is the online providers'; the local one's language list is Google's.
+    _ask_voice_list(provider_row(provider_row(_provider()).languages));
 }
 
 void App::_apply_selected_language(const std::string& code) {
-    if (_provider() == Provider::Edge) {
-        _apply_edge_language(code);
-    } else {
-        _apply_google_language(code);
-    }
-}
-
-void App::_apply_google_language(const std::string& code) {
-    _show_language(_session.show_language(Provider::Google, code));
-}
-
-void App::_apply_edge_language(const std::string& code) {
-    _show_language(_session.show_language(Provider::Edge, code));
+    _show_language(_session.show_language(provider_row(_provider()).languages, code));
 }
 
 void App::_show_language(const LanguageShown& shown) {

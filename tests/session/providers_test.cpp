@@ -54,5 +54,16 @@ TEST(ProvidersTest, EveryRowMakesAndKeepsItsOwnProvidersParts) {
               static_cast<VoiceCatalogue*>(&session.google_voices));
 }
 
+// The rows with texts about a key are those whose voice list sends it.
+TEST(ProvidersTest, AKeyIsAskedForExactlyWhereItIsSent) {
+    for (const Provider provider : kProviders) {
+        const ProviderRow& row = provider_row(provider);
+        SCOPED_TRACE(provider_label(provider));
+        const frame::WorkerCommand command = row.voices_command("chave");
+        EXPECT_EQ(frame::payload_text(command.payload, "api_key") == "chave",
+                  row.api_key != nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace vozelim
