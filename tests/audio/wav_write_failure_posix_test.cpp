@@ -1,37 +1,20 @@
 // A write that fails half-way (the disk fills up), made real by lowering the file size
 // limit of this test process.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
 #include "audio/temp_folder.h"
 #include "audio/wav_convert.h"
 #include "audio/wav_io.h"
+#include "support/file_size_limit_posix.h"
 #include "support/wav_builder.h"
 
 namespace vozelim {
 namespace {
 
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);  // a refused write then fails with EFBIG instead
-        getrlimit(RLIMIT_FSIZE, &_saved);
-        rlimit lowered = _saved;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &_saved);
-        std::signal(SIGXFSZ, SIG_DFL);
-    }
-
-  private:
-    rlimit _saved{};
-};
+using test::FileSizeLimit;
 
 TEST(WriteFailure, KeepsTheExistingFileAndLeavesNoTemporaryFile) {
     test::TempFolder folder;
