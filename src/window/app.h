@@ -47,7 +47,7 @@ class App : public QObject {
   private:
     // First, so that the workers can be made from it.
     AppServices _services;
-    // The catalogues and the outstanding requests; the voice tables below show into it.
+    // The voice catalogues and the outstanding requests.
     Session _session;
 
   public:
@@ -61,9 +61,6 @@ class App : public QObject {
     std::unique_ptr<frame::CommandSink> edge_worker;
 
     std::map<std::string, AudioProfile> profile_map;
-    const GoogleVoiceCatalogue::ByLanguage& google_voices_by_lang =
-        _session.google_voices.by_language();
-    const EdgeVoiceCatalogue::ByLanguage& edge_voices_by_lang = _session.edge_voices.by_language();
 
     Observable<std::string> provider_var{kLocalProvider};
     Observable<std::string> google_key_var;

@@ -183,7 +183,12 @@ TEST_F(AppVoicesTest, EmptyGoogleListClearsOnlyTheLanguageEntries) {
     EXPECT_EQ(app->language_var.get(), "pt-BR");
     EXPECT_EQ(app->voice_combo->count(), 2);
     EXPECT_EQ(app->voice_label_var.get(), "pt-BR-Neural2-A (FEMALE)");
-    EXPECT_TRUE(app->google_voices_by_lang.empty());
+    // The catalogue itself is empty: switching to Google asks for the list again.
+    app->google_key_var.set("chave");
+    const std::size_t sent = google->commands.size();
+    pick(app->provider_combo, "Google (Online)");
+    ASSERT_EQ(google->commands.size(), sent + 1);
+    EXPECT_EQ(google->commands.back().cmd, "voices");
 }
 
 TEST_F(AppVoicesTest, RepeatedOnlineLabelsLeaveOneEntryWithTheLaterName) {
