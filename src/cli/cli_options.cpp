@@ -7,6 +7,7 @@
 #include <map>
 
 #include "common/text.h"
+#include "session/providers.h"
 
 namespace vozelim::cli {
 namespace {
@@ -70,10 +71,13 @@ struct Parser {
 
     Parser() {
         with_value["--fonte"] = [this](const std::string& o, const std::string& v) {
-            const std::string source = one_of(o, v, {"local", "edge", "google"});
-            options.provider = source == "edge"     ? Provider::Edge
-                               : source == "google" ? Provider::Google
-                                                    : Provider::Local;
+            std::vector<std::string> sources;
+            for (const Provider provider : kProviders)
+                sources.emplace_back(provider_row(provider).source);
+            const std::string source = one_of(o, v, sources);
+            for (const Provider provider : kProviders)
+                if (source == provider_row(provider).source)
+                    options.provider = provider;
         };
         with_value["--voz"] = [this](const std::string& o, const std::string& v) {
             options.voice = not_empty(o, v);

@@ -25,7 +25,7 @@ Failure start_failure(const std::string& reason) {
 }
 
 const char* source_name(Provider provider) {
-    return provider == Provider::Edge ? "edge" : provider == Provider::Google ? "google" : "local";
+    return provider_row(provider).source;
 }
 
 // A failure every request to the service would meet.

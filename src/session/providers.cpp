@@ -114,15 +114,16 @@ constexpr std::size_t kLocalRequestsAhead = 32;
 const std::array<ProviderRow, 3> kRows = {{
     {Provider::Local, &kLocalProvider, local_worker, voices_without_key, local_request,
      local_catalogue, Provider::Google, " vozes carregadas", &kLocalProviderTexts.no_voices_status,
-     "Gerando prévia...", "Carregando vozes...", nullptr, true, nullptr, kLocalRequestsAhead,
-     false},
+     "Gerando prévia...", "Carregando vozes...", nullptr, true, nullptr, kLocalRequestsAhead, false,
+     "local"},
     {Provider::Edge, &kEdgeLabel, edge_worker, voices_without_key, edge_request, edge_catalogue,
      Provider::Edge, " vozes online grátis carregadas", &kEdgeNoVoices,
-     "Gerando prévia online grátis...", kEdgeLoading, kEdgeLoading, false, nullptr, 0, true},
+     "Gerando prévia online grátis...", kEdgeLoading, kEdgeLoading, false, nullptr, 0, true,
+     "edge"},
     {Provider::Google, &kGoogleLabel, google_worker, voices_with_key, google_request,
      google_catalogue, Provider::Google, " vozes online carregadas", &kGoogleNoVoices,
-     "Gerando prévia online...", "Carregando vozes online...", nullptr, false, &kGoogleKey, 0,
-     true},
+     "Gerando prévia online...", "Carregando vozes online...", nullptr, false, &kGoogleKey, 0, true,
+     "google"},
 }};
 
 }  // namespace

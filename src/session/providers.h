@@ -76,6 +76,8 @@ struct ProviderRow {
     std::size_t batch_requests_ahead;
     // Whether a batch sends again a request that failed for a reason that may pass.
     bool batch_retries_failures;
+    // Its name on the command line (--fonte).
+    const char* source;
 };
 
 const ProviderRow& provider_row(Provider provider);

@@ -41,6 +41,11 @@ TEST(ProvidersTest, EveryRowMakesAndKeepsItsOwnProvidersParts) {
         SCOPED_TRACE(provider_label(provider));
         EXPECT_EQ(row.provider, provider);
         EXPECT_EQ(provider_from_label(*row.label), provider);
+        for (const Provider other : kProviders) {
+            if (other != provider) {
+                EXPECT_STRNE(provider_row(other).source, row.source);
+            }
+        }
     }
     EXPECT_TRUE(makes<local::TTSWorker>(provider_row(Provider::Local)));
     EXPECT_TRUE(makes<edge::EdgeTTSWorker>(provider_row(Provider::Edge)));
