@@ -37,6 +37,17 @@ std::string without_trailing_slash(std::string url) {
     return url;
 }
 
+// Why nothing can be made in `folder`, in the user's words: Qt tells it in English only.
+std::string why_nothing_is_made_in(const std::string& folder) {
+    std::error_code error;
+    NewFile probe = create_unique_file(folder, ".vozelim-", ".tmp", true, error);
+    if (!probe.file)
+        return system_error_text(error);
+    const ScopedRemoval removal(probe.path);
+    probe.file.reset();  // closed before its removal, which Windows needs
+    return "motivo desconhecido";
+}
+
 }  // namespace
 
 google::GoogleSettings google_settings_from_environment() {
@@ -128,9 +139,11 @@ PrivateTempFolder::PrivateTempFolder() {
     if (system_temp.isEmpty())
         throw std::runtime_error("Pasta temporária indisponível");
     QTemporaryDir folder(system_temp + QStringLiteral("/vozelim-cli-XXXXXX"));
-    if (!folder.isValid())
-        throw std::runtime_error("Não foi possível criar a pasta temporária: " +
-                                 folder.errorString().toStdString());
+    if (!folder.isValid()) {
+        const std::string path = QDir::toNativeSeparators(system_temp).toStdString();
+        throw std::runtime_error("Não foi possível criar a pasta temporária em " + path + ": " +
+                                 why_nothing_is_made_in(path));
+    }
     folder.setAutoRemove(false);
     _path = QDir::toNativeSeparators(folder.path()).toStdString();
 }

@@ -864,6 +864,14 @@ TEST_F(CliLocalTest, FailedWriteIsReported) {
                                       ": é uma pasta, não um arquivo\n"));
     EXPECT_THAT(result.err, Not(HasSubstr("Falha ao converter")));
     EXPECT_THAT(files(), ElementsAre("ocupado.wav/dentro.txt"));
+
+    // Nor is a temporary folder that cannot be made told in the system's English words.
+    write_text("arquivo", "x");
+    environment = test::with_variable(std::move(environment), "TMPDIR", at("arquivo"));
+    const auto no_temp = cli({"-o", "x", "oi"});
+    EXPECT_EQ(no_temp.exit_status, 1);
+    EXPECT_EQ(no_temp.err, "Não foi possível criar a pasta temporária em " + at("arquivo") +
+                               ": uma parte do caminho não é uma pasta\n");
 }
 
 // Writing a file needs no sound server: one listening where PulseAudio's clients are sent
