@@ -29,7 +29,10 @@ ICON_PACKAGES := librsvg2-bin
 ICON_DIR := data/icons/hicolor
 ICON_NAME := io.github.vozelim.vozelim
 
-WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine64 wine qt6-base-dev zip unzip xvfb x11-utils \
+# wixl makes the Windows Installer package. Once armhf is among dpkg's architectures, apt may
+# bring wine32:armhf with wine, and /usr/bin/wine then starts that ARM build: the Windows
+# stage refuses to run with it.
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine64 wine wixl qt6-base-dev zip unzip xvfb x11-utils \
 	sox lame openssl libsoxr0
 # The cross toolchain (Qt, GoogleTest, libmpg123 and libsoxr built for Windows), beside the
 # checkout.
@@ -146,6 +149,8 @@ fuzz-run:
 # Cross-builds for Windows, runs the tests under wine and packs dist/vozelim-windows-x64.zip.
 windows:
 	$(call install_packages,$(WINDOWS_PACKAGES))
+	@! dpkg-query -W -f='$${Status}' wine32:armhf 2>/dev/null | grep -q 'ok installed' || \
+		{ echo "wine32:armhf takes wine's place here: apt-get remove wine32:armhf" >&2; exit 1; }
 	@[ -f "$(VOZELIM_WINDOWS_TOOLCHAIN)" ] || { echo "No Windows toolchain at $(VOZELIM_WINDOWS_TOOLCHAIN) (set VOZELIM_WINDOWS_TOOLCHAIN)" >&2; exit 1; }
 	sh packaging/windows/windows.sh "$(VOZELIM_WINDOWS_TOOLCHAIN)" $(JOBS)
 

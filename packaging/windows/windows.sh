@@ -1,6 +1,7 @@
 #!/bin/sh
 # Cross-builds Vozelim for 64-bit Windows, runs the test suite under wine, packs the zip a
-# Windows user unpacks and starts that zip's program under wine, as a user would.
+# Windows user unpacks and the installer (.msi) with the same files, then starts the zip's
+# program, and installs, starts and removes the installer's, under wine as a user would.
 # Usage: windows.sh <toolchain .tar.xz> <jobs>   (run from the repository's top folder)
 set -eu
 toolchain=$1
@@ -51,10 +52,15 @@ trap 'wineserver -k 2>/dev/null || true' EXIT INT TERM
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 
 WINEPATH=$(echo "$runtime_dirs" | tr ' ' ';') cmake -S . -B "$tree" -G Ninja \
-    -DCMAKE_BUILD_TYPE=Release -DVOZELIM_TESTS=ON \
+    -DCMAKE_BUILD_TYPE=Release -DVOZELIM_TESTS=ON -DVOZELIM_WERROR=ON \
+    $(command -v ccache >/dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache) \
     -DCMAKE_TOOLCHAIN_FILE="$tools/qt6/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >/dev/null
 cmake --build "$tree" -j "$jobs"
+# The project's version, as CMake read it from project().
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$tree/CMakeCache.txt")
+[ -n "$version" ] || { echo "no project version in $tree/CMakeCache.txt" >&2; exit 1; }
+msi_file=$top/dist/Vozelim-$version-x64.msi
 
 echo "Running the tests under wine"
 status=0
@@ -70,4 +76,18 @@ echo "Under wine: $passed tests passed, $(printf '%s' "$skips" | grep -c . || tr
 [ "$status" -eq 0 ] || { echo "Windows tests failed" >&2; exit "$status"; }
 
 sh "$here/pack_zip.sh" "$tree" "$zip_file" $runtime_dirs
+sh "$here/pack_msi.sh" "$tree/zip/vozelim" "$msi_file" "$version"
 sh "$here/check_zip.sh" "$zip_file" "$build/windows-zip-check"
+# The installer is tried over an older version of itself: the same files and one more, which
+# the upgrade must take away.
+# (Windows Installer's versions go up to 255.255.65535.)
+older_version=$(echo "$version" | awk -F. '{ if ($3 > 0) $3--; else if ($2 > 0) { $2--; $3 = 65535 }
+    else { $1--; $2 = 255; $3 = 65535 } print $1 "." $2 "." $3 }')
+older_stage=$build/windows-msi-older/vozelim
+rm -rf "$build/windows-msi-older"
+mkdir -p "$older_stage"
+cp -a "$tree/zip/vozelim/." "$older_stage/"
+echo "antigo" >"$older_stage/antigo.txt"
+sh "$here/pack_msi.sh" "$older_stage" "$build/windows-msi-older/Vozelim-$older_version-x64.msi" "$older_version"
+sh "$here/check_msi.sh" "$msi_file" "$build/windows-msi-older/Vozelim-$older_version-x64.msi" \
+    "$tree/zip/vozelim" "$version" "$build/windows-msi-check"

@@ -110,6 +110,17 @@ EngineVoice voice_of(ISpObjectToken* token) {
     return voice;
 }
 
+WAVEFORMATEX pcm_format() {
+    WAVEFORMATEX format = {};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 1;
+    format.nSamplesPerSec = kSampleRate;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = 2;
+    format.nAvgBytesPerSec = kSampleRate * 2;
+    return format;
+}
+
 long sapi_rate(long long words_per_minute) {
     if (words_per_minute <= 0)
         return -kSapiRateLimit;
@@ -168,18 +179,8 @@ void SapiEngine::set_volume(double volume) {
     check(_voice->SetVolume(static_cast<USHORT>(std::lround(level * 100.0))));
 }
 
-void SapiEngine::synthesize_to_file(const std::string& text, const std::string& path) {
-    WAVEFORMATEX format = {};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 1;
-    format.nSamplesPerSec = kSampleRate;
-    format.wBitsPerSample = 16;
-    format.nBlockAlign = 2;
-    format.nAvgBytesPerSec = kSampleRate * 2;
-    auto stream = create<ISpStream>(CLSID_SpStream);
-    check(stream->BindToFile(to_wide_lenient(path).c_str(), SPFM_CREATE_ALWAYS,
-                             &SPDFID_WaveFormatEx, &format, 0));
-    check(_voice->SetOutput(stream.Get(), FALSE));
+void SapiEngine::_speak_into(ISpStream* stream, const std::string& text) {
+    check(_voice->SetOutput(stream, FALSE));
     // The user's text is spoken as it is, never read as SAPI markup.
     const HRESULT spoken =
         _voice->Speak(to_wide_lenient(text).c_str(), SPF_DEFAULT | SPF_IS_NOT_XML, nullptr);
@@ -187,6 +188,44 @@ void SapiEngine::synthesize_to_file(const std::string& text, const std::string& 
     const HRESULT closed = stream->Close();
     check(spoken);
     check(closed);
+}
+
+void SapiEngine::synthesize_to_file(const std::string& text, const std::string& path) {
+    const WAVEFORMATEX format = pcm_format();
+    auto stream = create<ISpStream>(CLSID_SpStream);
+    check(stream->BindToFile(to_wide_lenient(path).c_str(), SPFM_CREATE_ALWAYS,
+                             &SPDFID_WaveFormatEx, &format, 0));
+    _speak_into(stream.Get(), text);
+}
+
+std::optional<SpokenAudio> SapiEngine::synthesize(const std::string& text) {
+    // Over a stream of its own, SAPI writes the bare samples in the format it is told.
+    ComPtr<IStream> memory;
+    check(CreateStreamOnHGlobal(nullptr, TRUE, memory.GetAddressOf()));
+    const WAVEFORMATEX format = pcm_format();
+    auto stream = create<ISpStream>(CLSID_SpStream);
+    check(stream->SetBaseStream(memory.Get(), SPDFID_WaveFormatEx, &format));
+    _speak_into(stream.Get(), text);
+    SpokenAudio audio;
+    audio.sample_rate = kSampleRate;
+    audio.samples = samples_of(memory.Get());
+    return audio;
+}
+
+std::vector<std::int16_t> samples_of(IStream* stream) {
+    STATSTG stat = {};
+    check(stream->Stat(&stat, STATFLAG_NONAME));
+    // A speech's samples fit in a WAV file, under 4 GiB.
+    if (stat.cbSize.QuadPart > 0xFFFFFFFEull)
+        throw std::runtime_error("Fala longa demais para a memória");
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(stat.cbSize.QuadPart / 2));
+    check(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr));
+    ULONG read = 0;
+    if (!samples.empty()) {
+        check(stream->Read(samples.data(), static_cast<ULONG>(samples.size() * 2), &read));
+    }
+    samples.resize(read / 2);
+    return samples;
 }
 
 std::unique_ptr<SpeechEngine> make_speech_engine() {

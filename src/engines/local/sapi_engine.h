@@ -2,7 +2,12 @@
 
 #include "engines/local/speech_engine.h"
 
+#include <cstdint>
+#include <vector>
+
+struct ISpStream;
 struct ISpVoice;
+struct IStream;
 
 namespace vozelim::local {
 
@@ -26,9 +31,18 @@ class SapiEngine : public SpeechEngine {
     void set_volume(double volume) override;
     // 16-bit mono PCM at 22050 Hz.
     void synthesize_to_file(const std::string& text, const std::string& path) override;
+    // The same speech into memory, with no file between.
+    std::optional<SpokenAudio> synthesize(const std::string& text) override;
 
   private:
+    // Speaks into the stream and closes it.
+    void _speak_into(ISpStream* stream, const std::string& text);
+
     ISpVoice* _voice = nullptr;
 };
+
+// The 16-bit samples a stream holds from its start, whatever its position; an odd last
+// byte is dropped. Throws with COM's description when the stream cannot be read.
+std::vector<std::int16_t> samples_of(IStream* stream);
 
 }  // namespace vozelim::local

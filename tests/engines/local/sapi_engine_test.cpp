@@ -1,10 +1,15 @@
 #include "engines/local/sapi_engine.h"
 
+#include <windows.h>
+
 #include <gmock/gmock.h>
+#include <objbase.h>
+#include <wrl/client.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -17,8 +22,10 @@
 namespace vozelim::local {
 namespace {
 
+using Microsoft::WRL::ComPtr;
 using test::under_wine;
 using ::testing::AnyOf;
+using ::testing::ElementsAreArray;
 using ::testing::Eq;
 
 constexpr const char* kWineCannotSpeak =
@@ -45,6 +52,38 @@ TEST(SapiEngine, WorkerStartsTheEngineAndListsItsVoices) {
     }
 }
 
+// Runs everywhere: what SAPI spoke into memory comes back whole as samples, from the start
+// of the stream wherever SAPI left its position, and the half sample of a cut stream is left
+// out.
+TEST(SapiEngine, SamplesOfAMemoryStreamAreReadFromItsStart) {
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        std::int64_t position;
+        std::vector<std::int16_t> samples;
+    };
+    const std::vector<Case> cases = {
+        {{}, 0, {}},
+        {{0x01, 0x02, 0xFF, 0x7F}, 4, {0x0201, 0x7FFF}},
+        {{0x00, 0x80, 0x34, 0x12, 0x99}, 5, {-32768, 0x1234}},
+        {{0x10, 0x00, 0x20, 0x00, 0x30, 0x00}, 2, {0x10, 0x20, 0x30}},
+        {{0x7F}, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        ComPtr<IStream> memory;
+        ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, memory.GetAddressOf()), S_OK);
+        ULONG written = 0;
+        if (!c.bytes.empty()) {
+            ASSERT_EQ(memory->Write(c.bytes.data(), static_cast<ULONG>(c.bytes.size()), &written),
+                      S_OK);
+        }
+        LARGE_INTEGER position = {};
+        position.QuadPart = c.position;
+        ASSERT_EQ(memory->Seek(position, STREAM_SEEK_SET, nullptr), S_OK);
+        EXPECT_THAT(samples_of(memory.Get()), ElementsAreArray(c.samples));
+    }
+}
+
 std::vector<std::uint8_t> file_bytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -54,7 +93,8 @@ std::vector<std::uint8_t> file_bytes(const QString& path) {
 }
 
 // Real Windows only: each installed voice speaks into a 16-bit mono 22050 Hz WAV, slower
-// rates give longer audio, and a silent volume gives silence.
+// rates give longer audio, a silent volume gives silence, and the speech into memory is the
+// file's.
 TEST(SapiEngine, SpeaksWithTheChosenVoiceRateAndVolume) {
     if (under_wine())
         GTEST_SKIP() << kWineCannotSpeak;
@@ -88,6 +128,19 @@ TEST(SapiEngine, SpeaksWithTheChosenVoiceRateAndVolume) {
         EXPECT_GT(slow.first, fast.first);
         EXPECT_GT(slow.second, 0u);
         EXPECT_EQ(speak("muda.wav", 180, 0.0).second, 0u);
+
+        engine.set_rate(180);
+        engine.set_volume(1.0);
+        const QString path = dir.filePath("arquivo.wav");
+        const std::string text = "Estação PY2XYZ, bom dia.";
+        engine.synthesize_to_file(text, path.toStdString());
+        const std::vector<std::uint8_t> bytes = file_bytes(path);
+        const WavView wav = parse_wav(bytes.data(), bytes.size());
+        const auto in_memory = engine.synthesize(text);
+        ASSERT_TRUE(in_memory);
+        EXPECT_EQ(in_memory->sample_rate, 22050);
+        ASSERT_EQ(in_memory->samples.size() * 2, wav.data_size);
+        EXPECT_EQ(std::memcmp(in_memory->samples.data(), wav.data, wav.data_size), 0);
     }
 }
 
