@@ -66,10 +66,6 @@ int collect_samples(short* samples, int count, espeak_EVENT* events) {
     return 0;
 }
 
-// Longer texts are spoken into a file as they go, however the caller asked: their speech
-// would take tens of megabytes of memory (a byte of text takes about 100 ms to say).
-constexpr std::size_t kMaxTextSpokenIntoMemory = 8 * 1024;
-
 void speak(const std::string& said, SampleSink& sink) {
     const espeak_ng_STATUS status =
         espeak_ng_Synthesize(said.c_str(), said.size() + 1, 0, POS_CHARACTER, 0,

@@ -199,6 +199,8 @@ void SapiEngine::synthesize_to_file(const std::string& text, const std::string& 
 }
 
 std::optional<SpokenAudio> SapiEngine::synthesize(const std::string& text) {
+    if (text.size() > kMaxTextSpokenIntoMemory)
+        return std::nullopt;
     // Over a stream of its own, SAPI writes the bare samples in the format it is told.
     ComPtr<IStream> memory;
     check(CreateStreamOnHGlobal(nullptr, TRUE, memory.GetAddressOf()));

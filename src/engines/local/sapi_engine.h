@@ -31,7 +31,7 @@ class SapiEngine : public SpeechEngine {
     void set_volume(double volume) override;
     // 16-bit mono PCM at 22050 Hz.
     void synthesize_to_file(const std::string& text, const std::string& path) override;
-    // The same speech into memory, with no file between.
+    // The same speech into memory, with no file between; nothing for a long text.
     std::optional<SpokenAudio> synthesize(const std::string& text) override;
 
   private:

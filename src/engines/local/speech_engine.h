@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +33,10 @@ struct EngineVoice {
     std::optional<std::string> gender;
     EngineLanguages languages;
 };
+
+// Longer texts are spoken into a file as they go, however the caller asked: their speech
+// would take tens of megabytes of memory (a byte of text takes about 100 ms to say).
+inline constexpr std::size_t kMaxTextSpokenIntoMemory = 8 * 1024;
 
 // The computer's own speech engine. An instance is created, used and destroyed on one
 // thread. Every failure throws an exception derived from std::exception whose what() is the
