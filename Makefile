@@ -29,11 +29,13 @@ ICON_PACKAGES := librsvg2-bin
 ICON_DIR := data/icons/hicolor
 ICON_NAME := io.github.vozelim.vozelim
 
-# wixl makes the Windows Installer package. Once armhf is among dpkg's architectures, apt may
-# bring wine32:armhf with wine, and /usr/bin/wine then starts that ARM build: the Windows
-# stage refuses to run with it.
-WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine64 wine wixl qt6-base-dev zip unzip xvfb x11-utils \
+# wixl makes the Windows Installer package.
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wixl qt6-base-dev zip unzip xvfb x11-utils \
 	sox lame openssl libsoxr0
+# Without recommends: wine64 recommends a 32-bit wine, which apt takes from any foreign
+# architecture dpkg has (armhf's, once the cross stage added it), and /usr/bin/wine then
+# starts that one. Only 64-bit programs run here; fonts-wine is the one recommend we need.
+WINE_PACKAGES := wine64 wine fonts-wine
 # The cross toolchain (Qt, GoogleTest, libmpg123 and libsoxr built for Windows), beside the
 # checkout.
 VOZELIM_WINDOWS_TOOLCHAIN ?= $(abspath $(CURDIR)/../shared/toolchains/windows-x64-qt6.4.2-mingw.tar.xz)
@@ -59,7 +61,7 @@ DEB_PACKAGES := debhelper lintian file mmdebstrap
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-# Installs only what is missing, so a ready machine starts at once.
+# Installs only what is missing, so a ready machine starts at once; apt-get options may follow.
 define install_packages
 	@missing=""; for p in $(1); do \
 		dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' \
@@ -68,7 +70,7 @@ define install_packages
 	if [ -n "$$missing" ]; then \
 		echo "Installing:$$missing"; \
 		$(SUDO) apt-get update -q && \
-		DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q $$missing; \
+		DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q $(2) $$missing; \
 	fi
 endef
 
@@ -149,6 +151,7 @@ fuzz-run:
 # Cross-builds for Windows, runs the tests under wine and packs dist/vozelim-windows-x64.zip.
 windows:
 	$(call install_packages,$(WINDOWS_PACKAGES))
+	$(call install_packages,$(WINE_PACKAGES),--no-install-recommends)
 	@! dpkg-query -W -f='$${Status}' wine32:armhf 2>/dev/null | grep -q 'ok installed' || \
 		{ echo "wine32:armhf takes wine's place here: apt-get remove wine32:armhf" >&2; exit 1; }
 	@[ -f "$(VOZELIM_WINDOWS_TOOLCHAIN)" ] || { echo "No Windows toolchain at $(VOZELIM_WINDOWS_TOOLCHAIN) (set VOZELIM_WINDOWS_TOOLCHAIN)" >&2; exit 1; }
