@@ -20,8 +20,10 @@
 
 #include "support/child_process.h"
 #include "support/fake_edge_service.h"
+#include "support/google_stand_in.h"
 #include "support/local_http_server.h"
 #include "support/voice_tables.h"
+#include "support/wav_builder.h"
 
 namespace {
 
@@ -69,36 +71,22 @@ Service& edge() {
     return described;
 }
 
-// Google's answer: a short LINEAR16 WAV at whatever rate was asked, as the service sends.
-QByteArray google_answer(const QByteArray& body) {
-    int rate = 16000;
-    const int at = body.indexOf("\"sampleRateHertz\": ");
-    if (at >= 0)
-        rate = body.mid(at + 19, 6).toInt();
-    const int frames = rate / 2;
-    QByteArray wav = "RIFF";
-    const auto le = [&wav](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            wav.append(static_cast<char>((value >> (8 * i)) & 0xFF));
-    };
-    le(36 + frames * 2, 4);
-    wav += "WAVEfmt ";
-    le(16, 4), le(1, 2), le(1, 2), le(static_cast<std::uint32_t>(rate), 4),
-        le(static_cast<std::uint32_t>(rate * 2), 4), le(2, 2), le(16, 2);
-    wav += "data";
-    le(static_cast<std::uint32_t>(frames * 2), 4);
-    for (int i = 0; i < frames; ++i)
-        le(static_cast<std::uint32_t>(static_cast<std::uint16_t>((i % 50) * 400 - 10000)), 2);
-    return "{\"audioContent\": \"" + wav.toBase64() + "\"}";
+// Google's answer: half a second at whatever rate was asked, as the service sends LINEAR16.
+ScriptedReply google_answer(const vozelim::test::RecordedRequest& request) {
+    const int rate = vozelim::test::requested_sample_rate(request);
+    vozelim::test::Bytes data;
+    for (int i = 0; i < rate / 2; ++i)
+        vozelim::test::append_le(data, static_cast<std::uint16_t>((i % 50) * 400 - 10000), 2);
+    const vozelim::test::Bytes wav = vozelim::test::pcm_wav(1, 2, rate, data);
+    return vozelim::test::google_audio_reply(
+        QByteArray(reinterpret_cast<const char*>(wav.data()), static_cast<qsizetype>(wav.size())));
 }
 
 Service& google() {
     static LocalHttpServer* server = [] {
         auto* made = new LocalHttpServer();
         made->set_latency(kLatencyMs);
-        made->set_handler([](const vozelim::test::RecordedRequest& request) {
-            return ScriptedReply::json(200, "OK", google_answer(request.body));
-        });
+        made->set_handler(google_answer);
         return made;
     }();
     static Service described{

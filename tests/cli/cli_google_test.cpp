@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/cli_fixture.h"
+#include "support/google_stand_in.h"
 #include "support/local_http_server.h"
 #include "support/radio_text_table.h"
 #include "support/wav_builder.h"
@@ -55,9 +56,7 @@ ScriptedReply answer(const RecordedRequest& request) {
             return ScriptedReply::json(400, "Bad Request",
                                        R"({"error": {"code": 400, "message": "Voice does not )"
                                        R"(exist.", "status": "INVALID_ARGUMENT"}})");
-        const int rate = body["audioConfig"].toObject()["sampleRateHertz"].toInt();
-        return ScriptedReply::json(200, "OK",
-                                   "{\"audioContent\": \"" + tone_wav(rate).toBase64() + "\"}");
+        return test::google_audio_reply(tone_wav(test::requested_sample_rate(request)));
     }
     return ScriptedReply::json(404, "Not Found", "{}");
 }

@@ -16,6 +16,7 @@
 
 #include "audio/wav_io.h"
 #include "engines/google/google_tts_worker.h"
+#include "support/google_stand_in.h"
 #include "support/local_http_server.h"
 #include "support/wav_builder.h"
 #include "window/app_fixture.h"
@@ -53,14 +54,8 @@ QByteArray service_wav(int rate, int frames) {
 ScriptedReply service_answer(const RecordedRequest& request) {
     if (request.path == "/v1/voices")
         return ScriptedReply::json(200, "OK", kVoices);
-    const int rate = QJsonDocument::fromJson(request.body)
-                         .object()
-                         .value("audioConfig")
-                         .toObject()
-                         .value("sampleRateHertz")
-                         .toInt();
-    const QByteArray wav = service_wav(rate, rate / 10);
-    return ScriptedReply::json(200, "OK", "{\"audioContent\": \"" + wav.toBase64() + "\"}");
+    const int rate = test::requested_sample_rate(request);
+    return test::google_audio_reply(service_wav(rate, rate / 10));
 }
 
 QByteArray read_file(const std::string& path) {
