@@ -8,6 +8,7 @@ namespace vozelim::cli {
 namespace {
 
 const char kHeader[] = "# clipe\ttexto\tfonte:voz\tajustes\n";
+const std::string_view kDefaultVoice = "# voz padrão\t";
 
 std::string escaped(std::string_view text) {
     std::string out;
@@ -63,8 +64,9 @@ bool unescape(std::string_view field, std::string& out) {
     return true;
 }
 
-bool parse_line(std::string_view line, IndexEntry& entry) {
-    std::vector<std::string> fields;
+// The tab-separated fields of a line, unescaped; false when one is empty or cannot be read.
+bool read_fields(std::string_view line, std::vector<std::string>& fields) {
+    fields.clear();
     for (std::size_t start = 0;;) {
         const std::size_t tab = line.find('\t', start);
         std::string field;
@@ -74,20 +76,22 @@ bool parse_line(std::string_view line, IndexEntry& entry) {
             return false;
         fields.push_back(std::move(field));
         if (tab == std::string_view::npos)
-            break;
+            return true;
         start = tab + 1;
     }
-    if (fields.size() != 4)
+}
+
+bool parse_line(std::string_view line, IndexEntry& entry) {
+    std::vector<std::string> fields;
+    if (!read_fields(line, fields) || fields.size() != 4)
         return false;
     entry = IndexEntry{fields[0], fields[1], fields[2], fields[3]};
     return true;
 }
 
-}  // namespace
-
-std::map<std::string, IndexEntry> parse_pack_index(std::string_view content) {
-    std::map<std::string, IndexEntry> entries;
-    std::map<std::string, bool> doubtful;
+// Each line without its line feed (and carriage return).
+template <typename Visit>
+void for_each_line(std::string_view content, Visit visit) {
     for (std::size_t start = 0; start < content.size();) {
         std::size_t end = content.find('\n', start);
         if (end == std::string_view::npos)
@@ -96,22 +100,52 @@ std::map<std::string, IndexEntry> parse_pack_index(std::string_view content) {
         start = end + 1;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
+        visit(line);
+    }
+}
+
+}  // namespace
+
+std::map<std::string, IndexEntry> parse_pack_index(std::string_view content) {
+    std::map<std::string, IndexEntry> entries;
+    std::map<std::string, bool> doubtful;
+    for_each_line(content, [&](std::string_view line) {
         if (line.empty() || line.front() == '#')
-            continue;
+            return;
         IndexEntry entry;
         if (utf8_replace_invalid(line) != line || !parse_line(line, entry))
-            continue;
+            return;
         if (entries.count(entry.clip))
             doubtful[entry.clip] = true;
         entries[entry.clip] = std::move(entry);
-    }
+    });
     for (const auto& [clip, named_twice] : doubtful)
         entries.erase(clip);
     return entries;
 }
 
-std::string pack_index_text(const std::vector<IndexEntry>& entries) {
+std::optional<DefaultVoice> pack_index_default_voice(std::string_view content) {
+    std::optional<DefaultVoice> found;
+    int lines = 0;
+    for_each_line(content, [&](std::string_view line) {
+        if (line.substr(0, kDefaultVoice.size()) != kDefaultVoice)
+            return;
+        ++lines;
+        line.remove_prefix(kDefaultVoice.size());
+        std::vector<std::string> fields;
+        if (utf8_replace_invalid(line) == line && read_fields(line, fields) && fields.size() == 2 &&
+            fields[1].find(':') != std::string::npos)
+            found = DefaultVoice{fields[0], fields[1]};
+    });
+    return lines == 1 ? found : std::nullopt;
+}
+
+std::string pack_index_text(const std::vector<IndexEntry>& entries,
+                            const std::optional<DefaultVoice>& default_voice) {
     std::string text = kHeader;
+    if (default_voice)
+        text += std::string(kDefaultVoice) + escaped(default_voice->language) + '\t' +
+                escaped(default_voice->voice) + '\n';
     for (const IndexEntry& entry : entries)
         text += escaped(entry.clip) + '\t' + escaped(entry.text) + '\t' + escaped(entry.voice) +
                 '\t' + escaped(entry.settings) + '\n';

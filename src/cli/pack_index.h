@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,13 +27,31 @@ struct IndexEntry {
     bool operator!=(const IndexEntry& other) const { return !(*this == other); }
 };
 
+// The voice an earlier run took as its provider's default for a language (no voice named),
+// on a comment line of its own: a later run that names none takes it again without asking
+// the service for its list.
+struct DefaultVoice {
+    std::string language;  // "pt-BR"
+    std::string voice;     // "edge:pt-BR-FranciscaNeural"
+
+    bool operator==(const DefaultVoice& other) const {
+        return language == other.language && voice == other.voice;
+    }
+};
+
 // The lines of an index by clip. Only what it can read is kept: a line that is not valid
 // UTF-8, has not four fields, an empty one, or an unknown escape, and every line of a clip
 // named twice, vouch for nothing. Lines starting with "#" are comments.
 std::map<std::string, IndexEntry> parse_pack_index(std::string_view content);
 
-// The index's text: a comment naming the columns, then `entries` in the order given.
-std::string pack_index_text(const std::vector<IndexEntry>& entries);
+// The default voice an index records; nothing when it records none, or more than one, or one
+// that cannot be read.
+std::optional<DefaultVoice> pack_index_default_voice(std::string_view content);
+
+// The index's text: a comment naming the columns, the default voice when given, then
+// `entries` in the order given.
+std::string pack_index_text(const std::vector<IndexEntry>& entries,
+                            const std::optional<DefaultVoice>& default_voice = std::nullopt);
 
 // A short digest (16 hexadecimal digits) of a description of the settings.
 std::string settings_digest(std::string_view description);

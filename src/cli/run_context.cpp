@@ -228,6 +228,20 @@ std::string RunContext::voice_name() const {
     return std::string(source_name(_options.provider)) + ":" + _choices.voice_id;
 }
 
+// The service is asked whether it still has the voice only if a clip fails, as for a voice
+// named on the command line.
+bool RunContext::take_earlier_default(const std::string& language, const std::string& voice) {
+    if (_options.voice || _options.provider == Provider::Local || language != _options.language)
+        return false;
+    const std::string provider = std::string(source_name(_options.provider)) + ":";
+    if (voice.size() <= provider.size() || voice.compare(0, provider.size(), provider) != 0)
+        return false;
+    _choices.voice_id = voice.substr(provider.size());
+    _choices.language_code = language;
+    say("Voz: " + _choices.voice_id + " (a padrão da vez anterior)");
+    return true;
+}
+
 void RunContext::load_voices() {
     frame::send(*_worker, build_voices_command(_options.provider, _choices.api_key));
     for (;;) {

@@ -67,6 +67,10 @@ class RunContext {
     // The voice named on the command line, else the session's default for the language
     // (loading the list, and naming the voice on standard error).
     void choose_voice();
+    // With no voice named, an online provider's default that an earlier run took for
+    // `language` ("edge:pt-BR-FranciscaNeural"), taken again without asking for the list.
+    // False when it is not for this run: a voice named, another provider or language.
+    bool take_earlier_default(const std::string& language, const std::string& voice);
     Failure no_voice(const std::string& code) const;
     // A text file of the operator's as UTF-8; one that is not valid UTF-8 is read as
     // Windows-1252, with a warning that names it.

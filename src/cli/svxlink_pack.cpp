@@ -205,6 +205,9 @@ int SvxlinkPackMode::run() {
     // Written from the committer's thread as groups are put in place.
     std::map<std::string, IndexEntry> index;
     std::mutex index_mutex;
+    // The default voice the index records: this run's when it named none, else an earlier
+    // run's, kept for the next run that names none.
+    std::optional<DefaultVoice> default_voice;
     const auto write_index = [&] {
         std::vector<IndexEntry> entries;
         {
@@ -213,7 +216,7 @@ int SvxlinkPackMode::run() {
                 if (const auto entry = index.find(clip->name); entry != index.end())
                     entries.push_back(entry->second);
         }
-        write_file(index_path, pack_index_text(entries));
+        write_file(index_path, pack_index_text(entries, default_voice));
     };
     std::vector<const PackClip*> todo;
     // The text each clip's voice is given, by clip.
@@ -226,15 +229,23 @@ int SvxlinkPackMode::run() {
     };
     try {
         _run.start();
-        _run.choose_voice();
-        voice = _run.voice_name();
-        settings = settings_description(finish, options, svxlink_rate);
         // A clip is kept only when its index line says it was made as it would be now and
         // its file is whole; everything else is made.
         std::map<std::string, IndexEntry> recorded;
         std::string old_index;
-        if (!options.remake && !read_whole_file(index_path, old_index))
+        if (!options.remake && !read_whole_file(index_path, old_index)) {
             recorded = parse_pack_index(old_index);
+            default_voice = pack_index_default_voice(old_index);
+        }
+        // The default an earlier run took is taken again without the list; should a clip
+        // fail, the service is asked whether it still has the voice.
+        if (!default_voice ||
+            !_run.take_earlier_default(default_voice->language, default_voice->voice))
+            _run.choose_voice();
+        voice = _run.voice_name();
+        if (!options.voice)
+            default_voice = DefaultVoice{_run.choices().language_code, voice};
+        settings = settings_description(finish, options, svxlink_rate);
         for (const PackClip* clip : spoken) {
             said[clip->name] = _run.spoken(clip->text);
             const IndexEntry expected{clip->name, said[clip->name], voice, digest_of(*clip)};

@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/cli_fixture.h"
@@ -144,6 +145,51 @@ TEST_F(CliPackOnlineTest, TheIndexKeepsALaterRunToWhatItNoLongerVouchesFor) {
     const auto asked = asked_since(sessions_before);
     EXPECT_EQ(asked.count(made.at(kept[4]).text), 1u);
     EXPECT_EQ(index(), made);
+}
+
+// Without --voz the first run takes the service's default from its list and the index
+// records it; a later run takes it from there and asks nothing more than what changed.
+TEST_F(CliPackOnlineTest, ALaterRunWithoutAVoiceTakesTheDefaultFromTheIndex) {
+    const std::vector<std::string> args = {"--fonte", "edge", "--pacote-svxlink", "voz"};
+    auto result = cli(args, {}, test::spin_qt);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    ASSERT_EQ(service.voice_list_requests.size(), 1u);
+    const std::string voice = index().at("Default/0").voice;
+    EXPECT_EQ(voice, "edge:pt-BR-AntonioNeural");
+
+    const auto asked = [this] {
+        return std::make_tuple(service.voice_list_requests.size(), service.handshakes.size(),
+                               service.ssml_requests);
+    };
+    auto before = asked();
+    result = cli(args, {}, test::spin_qt);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(asked(), before);
+    EXPECT_THAT(result.err, HasSubstr(" 0 a gerar\n"));
+
+    write_text("textos.tsv", "Core/online\tRepetidora no ar\n");
+    std::vector<std::string> changed = args;
+    changed.insert(changed.end(), {"--textos", "textos.tsv"});
+    before = asked();
+    result = cli(changed, {}, test::spin_qt);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(service.voice_list_requests.size(), std::get<0>(before));
+    EXPECT_EQ(service.ssml_requests, std::get<2>(before) + 1);
+    EXPECT_EQ(index().at("Core/online").voice, voice);
+
+    // A voice named on the command line leaves the recorded default to the next run that
+    // names none; --refazer trusts nothing of the index and asks for the list again.
+    std::vector<std::string> named = changed;
+    named.insert(named.end(), {"--voz", "pt-BR-ThalitaMultilingualNeural"});
+    ASSERT_EQ(cli(named, {}, test::spin_qt).exit_status, 0);
+    before = asked();
+    result = cli(changed, {}, test::spin_qt);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(service.voice_list_requests.size(), std::get<0>(before));
+    EXPECT_EQ(index().at("Default/0").voice, voice);
+    changed.push_back("--refazer");
+    ASSERT_EQ(cli(changed, {}, test::spin_qt).exit_status, 0);
+    EXPECT_EQ(service.voice_list_requests.size(), std::get<0>(before) + 1);
 }
 
 // SIGTERM half-way: every clip in place is in the index, and the next run makes the rest,

@@ -44,6 +44,29 @@ TEST(PackIndexTest, LinesThatCannotBeReadAreLeftOut) {
                 ElementsAre(Pair("Default/1", IndexEntry{"Default/1", "um", "edge:v", "digest1"})));
 }
 
+// The default voice has a line of its own, which no clip's line is taken from.
+TEST(PackIndexTest, TheDefaultVoiceIsReadBackAndOnlyWhenItsLineCanBeRead) {
+    const std::vector<IndexEntry> entries = {{"Default/1", "um", "edge:v", "digest1"}};
+    const DefaultVoice voice{"pt-BR", "edge:pt-BR-FranciscaNeural"};
+    const std::string text = pack_index_text(entries, voice);
+    EXPECT_EQ(pack_index_default_voice(text), voice);
+    EXPECT_THAT(parse_pack_index(text), ElementsAre(Pair("Default/1", entries[0])));
+    EXPECT_EQ(pack_index_default_voice(pack_index_text(entries)), std::nullopt);
+
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"no voice", "# voz padrão\tpt-BR\n"},
+        {"an empty language", "# voz padrão\t\tedge:v\n"},
+        {"no provider", "# voz padrão\tpt-BR\tpt-BR-FranciscaNeural\n"},
+        {"a third field", "# voz padrão\tpt-BR\tedge:v\tmore\n"},
+        {"invalid UTF-8", "# voz padrão\tpt-BR\tedge:v\xC3\n"},
+        {"two lines", "# voz padrão\tpt-BR\tedge:a\n# voz padrão\tpt-BR\tedge:b\n"},
+    };
+    for (const auto& [what, lines] : cases)
+        EXPECT_EQ(pack_index_default_voice("# clipe\n" + lines + "Default/1\tum\tedge:v\td\n"),
+                  std::nullopt)
+            << what;
+}
+
 TEST(PackIndexTest, SettingsDigestIsShortAndTellsDescriptionsApart) {
     const std::string a = settings_digest("rate=180;level=-6");
     EXPECT_EQ(a.size(), 16u);
