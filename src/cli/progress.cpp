@@ -1,5 +1,7 @@
 #include "cli/progress.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cmath>
 
 #include "common/text.h"
@@ -84,8 +86,37 @@ void Progress::_clear() {
     _shown = 0;
 }
 
+std::string failure_line(const std::string& text) {
+    std::string line = text;
+    const std::size_t body = text.find(" - ");
+    if (text.compare(0, 5, "HTTP ") == 0 && body != std::string::npos) {
+        const QJsonDocument answer =
+            QJsonDocument::fromJson(QByteArray::fromStdString(text.substr(body + 3)));
+        const QString message =
+            answer.object().value("error").toObject().value("message").toString();
+        if (!message.isEmpty())
+            line = text.substr(0, body) + ": " + message.toStdString();
+    }
+    // A line break and the indentation after it become one space.
+    std::string out;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != '\n' && line[i] != '\r') {
+            out += line[i];
+            continue;
+        }
+        while (i + 1 < line.size() && (line[i + 1] == '\r' || line[i + 1] == '\n' ||
+                                       line[i + 1] == '\t' || line[i + 1] == ' '))
+            ++i;
+        if (!out.empty() && out.back() != ' ')
+            out += ' ';
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
 std::string batch_refusal_text(int number, const std::string& name, const std::string& reason) {
-    return "Linha " + std::to_string(number) + ": " + name + ": " + reason;
+    return "Linha " + std::to_string(number) + ": " + name + ": " + failure_line(reason);
 }
 
 BatchReport::BatchReport(std::FILE* out, bool terminal, int total, ItemNaming naming)
@@ -93,7 +124,7 @@ BatchReport::BatchReport(std::FILE* out, bool terminal, int total, ItemNaming na
 
 std::string BatchReport::_refusal(const BatchItem& item, const std::string& reason) const {
     return _naming == ItemNaming::ByLine ? batch_refusal_text(item.number, item.name, reason)
-                                         : item.name + ": " + reason;
+                                         : item.name + ": " + failure_line(reason);
 }
 
 void BatchReport::item_done(int index, const BatchItem& item, const BatchResult& result) {

@@ -37,7 +37,13 @@ class Progress {
     std::size_t _shown = 0;  // characters of the updating line on screen
 };
 
-// How a line of a batch that failed is named: "Linha {number}: {name}: {reason}".
+// A failure's text on one line of the console: an error answer of the service that is JSON
+// (Google's, over many lines) told by its message, "HTTP 403 Forbidden: {message}"; any other
+// line break a space.
+std::string failure_line(const std::string& text);
+
+// How a line of a batch that failed is named: "Linha {number}: {name}: {reason}", the reason
+// on the same line.
 std::string batch_refusal_text(int number, const std::string& name, const std::string& reason);
 
 // How a failed item is named: a batch's by its line in the file the operator wrote, a pack's

@@ -179,7 +179,7 @@ BatchSummary RunContext::run_pipeline(std::size_t count, const BatchPipeline::It
 std::optional<std::string> RunContext::_lasting_failure(const BatchItem& item,
                                                         const Outcome& outcome) {
     if (lasting(outcome.failure))
-        return outcome.status.value_or("Erro");
+        return failure_text(outcome.failure, outcome.status.value_or("Erro"));
     for (const SaveTarget& target : item.targets)
         if (auto words = unwritable_folder(fs::u8path(target.dest_path).parent_path().u8string()))
             return words;
@@ -208,7 +208,9 @@ std::optional<std::string> RunContext::_missing_voice() {
         }
         if (const auto* error = std::get_if<frame::ErrorEvent>(&*event)) {
             worker->submit("quit");
-            return lasting(error->failure) ? error->error : std::nullopt;
+            return lasting(error->failure) ? std::optional<std::string>(failure_text(
+                                                 error->failure, error->error.value_or("Erro")))
+                                           : std::nullopt;
         }
         if (std::holds_alternative<google::GoogleErrorEvent>(*event)) {
             worker->submit("quit");
@@ -222,6 +224,14 @@ void RunContext::check_voice_after(const Outcome& failure) {
         return;
     if (const auto words = _missing_voice(); words && _voice_unknown)
         throw UsageError(*words);
+}
+
+// Edge's own words say what it refused; Google's are the service's answer alone.
+std::string RunContext::failure_text(frame::FailureKind kind, const std::string& text) const {
+    const bool refused_by_google =
+        kind == frame::FailureKind::AccessRefused && _options.provider == Provider::Google;
+    return (refused_by_google ? "Google TTS recusou a chave ou o acesso: " : "") +
+           failure_line(text);
 }
 
 std::string RunContext::voice_name() const {
@@ -250,7 +260,7 @@ void RunContext::load_voices() {
             if (*provider == _options.provider)
                 return;
         } else if (const auto* error = std::get_if<frame::ErrorEvent>(&event)) {
-            throw Failure(error->error.value_or("Erro"));
+            throw Failure(failure_text(error->failure, error->error.value_or("Erro")));
         } else if (const auto* google_error = std::get_if<google::GoogleErrorEvent>(&event)) {
             throw Failure(google_error->error.value_or("Erro"));
         }

@@ -98,6 +98,9 @@ class RunContext {
     // After a request failed: a voice of the command line's that the online service turns
     // out not to have is a wrong option value (UsageError), as a local one is.
     void check_voice_after(const Outcome& failure);
+    // A failure's text as the console shows it: on one line, and a refusal of Google's
+    // named as such.
+    std::string failure_text(frame::FailureKind kind, const std::string& text) const;
     // The provider and voice of the run, "edge:pt-BR-FranciscaNeural" (after choose_voice).
     std::string voice_name() const;
 

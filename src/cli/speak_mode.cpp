@@ -88,7 +88,8 @@ int SpeakMode::run() {
         return 0;
     }
     if (outcome.status)
-        _run.say(*outcome.status);
+        _run.say(outcome.failed ? _run.failure_text(outcome.failure, *outcome.status)
+                                : *outcome.status);
     return outcome.failed ? 1 : 0;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 constexpr const char kKey[] = "AIza-test-key-0123456789";
 
@@ -133,6 +135,55 @@ TEST_F(CliGoogleTest, BatchWaitsOutTooManyRequests) {
     EXPECT_THAT(result.err,
                 HasSubstr("Lote: 2 de 3 linhas geradas, 1 com falha, 2 novas tentativas\n"));
     EXPECT_EQ(synthesis.load(), 6);
+}
+
+// A key the service refuses, as it answers (pretty-printed JSON), stops a batch at its first
+// line: exit 1, one message, the files an earlier run made left as they were.
+TEST_F(CliGoogleTest, ARefusedKeyStopsABatchAndKeepsItsFiles) {
+    with_key_in_environment();
+    write_text("lote.txt", "um\tum\ndois\tdois\ntres\ttrês\n");
+    const std::vector<std::string> args = {"--fonte",          "google", "--voz",
+                                           "pt-BR-Standard-A", "--lote", "lote.txt"};
+    ASSERT_EQ(cli(args, {}, test::spin_qt).exit_status, 0);
+    std::map<std::string, std::string> before;
+    for (const auto& name : {"um.wav", "dois.wav", "tres.wav"})
+        before[name] = read_written_wav(at(name)).bytes;
+
+    const struct Case {
+        int status;
+        const char* reason;
+        const char* message;
+        const char* body;
+    } cases[] = {
+        {400, "Bad Request", "API key not valid. Please pass a valid API key.",
+         "{\n  \"error\": {\n    \"code\": 400,\n    \"message\": \"API key not valid. Please "
+         "pass a valid API key.\",\n    \"status\": \"INVALID_ARGUMENT\",\n    \"details\": "
+         "[\n      {\n        \"reason\": \"API_KEY_INVALID\"\n      }\n    ]\n  }\n}\n"},
+        {403, "Forbidden",
+         "Cloud Text-to-Speech API has not been used in project 1 before or it is disabled.",
+         "{\n  \"error\": {\n    \"code\": 403,\n    \"message\": \"Cloud Text-to-Speech API "
+         "has not been used in project 1 before or it is disabled.\",\n    \"status\": "
+         "\"PERMISSION_DENIED\"\n  }\n}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        server.set_handler([&c](const RecordedRequest&) {
+            return ScriptedReply::json(c.status, c.reason, c.body);
+        });
+        const std::size_t requests_before = server.requests().size();
+        const auto result = cli(args, {}, test::spin_qt);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_THAT(
+            result.err,
+            StartsWith(std::string("Google TTS recusou a chave ou o acesso: HTTP ") +
+                       std::to_string(c.status) + " " + c.reason + ": " + c.message + "\n"));
+        EXPECT_THAT(result.err, Not(HasSubstr(kKey)));
+        EXPECT_LE(server.requests().size() - requests_before, 4u);
+        for (const auto& [name, bytes] : before)
+            EXPECT_EQ(read_written_wav(at(name)).bytes, bytes) << name;
+        EXPECT_THAT(files(), ElementsAre("dois.wav", "lote.txt", "tres.wav", "um.wav"));
+    }
 }
 
 // Every row of the manual's table, as a batch line, reaches the service as the table says

@@ -244,6 +244,10 @@ TEST_F(CliPackOnlineTest, AFailureEveryClipWouldMeetStopsThePackAndKeepsTheVoice
          "vozelim-cli: a fonte edge não tem a voz pt-BR-NenhumaNeural; veja as vozes com "
          "--listar-vozes",
          2, 2},
+        {"access refused",
+         "Serviço Edge recusou o pedido (HTTP 403 Forbidden): token de acesso rejeitado ou "
+         "relógio do computador errado",
+         1, 1},
         {"read-only folder", "Não foi possível gravar em ", 1, 1},
         {"full disk", "Não foi possível gravar em ", 1, 1},
     };
@@ -260,6 +264,7 @@ TEST_F(CliPackOnlineTest, AFailureEveryClipWouldMeetStopsThePackAndKeepsTheVoice
             ASSERT_TRUE(mount->ok());
         }
         service.default_turn = TurnScript{};
+        service.refuse_all = false;
         point_at(service.port());
         auto result = pack();
         ASSERT_EQ(result.exit_status, 0) << result.err;
@@ -271,6 +276,7 @@ TEST_F(CliPackOnlineTest, AFailureEveryClipWouldMeetStopsThePackAndKeepsTheVoice
             point_at(test::closed_port());
         if (what == "unknown voice")
             service.default_turn.reply = TurnScript::Reply::no_audio;
+        service.refuse_all = what == "access refused";
         if (what == "read-only folder") {
             ASSERT_TRUE(mount->make_read_only());
         }
