@@ -19,6 +19,11 @@
 # set, the clips that a table of numbers, times, frequencies and spelled words asks for (not
 # played) are written there, one CONTEXT/NAME a line, to compare one SVXLink with another.
 #
+# With README and VOZELIM_CLI set, the operator's own clips are made as the README's batch
+# example makes them, into the language's Local context beside the pack, and the README's
+# events.d/local handler is installed as it shows it: the long identification must then play
+# the announcement file.
+#
 # Exit status 77 (a skip for CTest) when SVXLink is not installed.
 set -eu
 
@@ -65,7 +70,35 @@ for script in "$share"/events.d/*.tcl; do
     ln -s "$script" "$base/events.d/"
 done
 ln -s "$share/modules.d" "$base/modules.d"
-ln -s "$sounds" "$base/sounds"
+if [ -n "${README:-}" ]; then
+    # The pack's folders by links, and a Local context of the test's own beside them.
+    mkdir -p "$base/sounds/$lang"
+    for entry in "$sounds/$lang"/*; do
+        ln -s "$entry" "$base/sounds/$lang/"
+    done
+    # The README's batch file and command, as an operator copies them, into that context.
+    awk '/^\$ cat avisos.txt$/ { inside = 1; next }
+        inside && /^\$ / { exit }
+        inside { print }' "$README" >"$work/avisos.txt"
+    command=$(awk '/^\$ sudo vozelim-cli --lote / { inside = 1 }
+        inside { line = $0; sub(/^\$ sudo /, "", line); more = sub(/\\$/, "", line);
+                 printf "%s", line; if (!more) exit }' "$README" |
+        sed "s#/usr/share/svxlink/sounds/pt_BR/Local#$base/sounds/$lang/Local#")
+    case $command in
+    "vozelim-cli --lote avisos.txt --pasta $base/sounds/$lang/Local "*) ;;
+    *)
+        echo "no batch example for the Local context in $README: $command"
+        exit 1
+        ;;
+    esac
+    (cd "$work" && eval "\"\$VOZELIM_CLI\" ${command#vozelim-cli }") >"$work/avisos.log" 2>&1 ||
+        { cat "$work/avisos.log"; echo "the README's batch example failed"; exit 1; }
+    announcement=$(awk -F '\t' 'NR == 1 { sub(/\.wav$/, "", $1); print $1 }' "$work/avisos.txt")
+    [ -f "$base/sounds/$lang/Local/$announcement.wav" ] ||
+        { echo "the README's batch example made no Local/$announcement.wav"; exit 1; }
+else
+    ln -s "$sounds" "$base/sounds"
+fi
 
 # Commands of this test only (DTMF "D" + digit), each playing through the pack's grammar
 # what the installed scripts play rarely or only at set times. Named after the script it adds
@@ -147,6 +180,26 @@ namespace eval Logic {
   }
 }
 EOF
+
+if [ -n "${README:-}" ]; then
+    # Every file played is logged too, to tell that the announcement was; then the README's
+    # handler as it shows it.
+    cat >>"$base/events.d/local/Logic.tcl" <<'EOF'
+if {[info commands ::vozelim_played_file] eq ""} {
+  rename ::playFile ::vozelim_played_file
+  proc ::playFile {path} {
+    puts "VOZELIM_PLAYED $path"
+    ::vozelim_played_file $path
+  }
+}
+EOF
+    awk '/^\$ cat \/usr\/share\/svxlink\/events.d\/local\/Logic.tcl$/ { inside = 1; next }
+        inside && /^```/ { exit }
+        inside { print }' "$README" >"$work/handler.tcl"
+    grep -q 'proc send_long_ident' "$work/handler.tcl" ||
+        { echo "no events.d/local/Logic.tcl handler in $README"; exit 1; }
+    cat "$work/handler.tcl" >>"$base/events.d/local/Logic.tcl"
+fi
 
 # Module set-ups from the installed examples, with what would reach the network or the
 # system's folders moved away.
@@ -327,6 +380,12 @@ if [ -f "$share/events.d/ReflectorLogicType.tcl" ] &&
 fi
 if [ "$clips" -lt 10 ]; then
     echo "SVXLink transmitted only $clips times:"
+    cat "$log"
+    exit 1
+fi
+if [ -n "${README:-}" ] &&
+    ! grep -q "VOZELIM_PLAYED .*/$lang/Local/$announcement.wav\$" "$log"; then
+    echo "the long identification did not play Local/$announcement.wav with the README's handler:"
     cat "$log"
     exit 1
 fi
