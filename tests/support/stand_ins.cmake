@@ -34,17 +34,24 @@ add_custom_command(OUTPUT ${fixture_dir}/tls_key.pem ${fixture_dir}/tls_certific
     COMMENT "Making the test TLS certificate"
     VERBATIM)
 
+# vozelim_embed(<symbol> <input> <header> <namespace> <type>): the input file's bytes as the
+# C++ source ${fixture_dir}/<symbol>.cpp, defining what the header declares.
+function(vozelim_embed symbol input header namespace type)
+    add_custom_command(OUTPUT ${fixture_dir}/${symbol}.cpp
+        COMMAND ${CMAKE_COMMAND} -DNAME=${symbol} -DINPUT=${input}
+                -DOUTPUT=${fixture_dir}/${symbol}.cpp -DHEADER=${header}
+                -DNAMESPACE=${namespace} -DTYPE=${type}
+                -P ${PROJECT_SOURCE_DIR}/cmake/embed_file.cmake
+        DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/embed_file.cmake
+        VERBATIM)
+endfunction()
+
 set(fixture_sources)
 foreach(fixture edge_tone_mono.mp3 edge_tone_stereo.mp3 tone_mono.mp3 tone_stereo.mp3
                 tls_key.pem tls_certificate.pem)
     string(REPLACE "." "_" symbol ${fixture})
-    add_custom_command(OUTPUT ${fixture_dir}/${symbol}.cpp
-        COMMAND ${CMAKE_COMMAND} -DNAME=${symbol} -DINPUT=${fixture_dir}/${fixture}
-                -DOUTPUT=${fixture_dir}/${symbol}.cpp -DHEADER=support/fixtures.h
-                -DNAMESPACE=vozelim::test::fixtures -DTYPE=Fixture
-                -P ${PROJECT_SOURCE_DIR}/cmake/embed_file.cmake
-        DEPENDS ${fixture_dir}/${fixture} ${PROJECT_SOURCE_DIR}/cmake/embed_file.cmake
-        VERBATIM)
+    vozelim_embed(${symbol} ${fixture_dir}/${fixture} support/fixtures.h
+        vozelim::test::fixtures Fixture)
     list(APPEND fixture_sources ${fixture_dir}/${symbol}.cpp)
 endforeach()
 add_library(vozelim_test_fixtures STATIC ${fixture_sources})
