@@ -2,7 +2,8 @@
 # Installs dist/vozelim-cli_*_<arch>.deb as a user would, into a clean minimal Debian 12
 # made in a folder, with apt fetching its dependencies from Debian's archive: it speaks
 # there, the README's cron example runs there as cron would, its help and manual page work,
-# it brought no graphical library, and a purge leaves nothing of it. The minimal system is made once and kept as a tarball below build/chroot.
+# the default texts it installs make an SVXLink voice, it brought no graphical library, and
+# a purge leaves nothing of it. The minimal system is made once and kept as a tarball below build/chroot.
 # Usage: check_deb_chroot.sh   (from the repository's top folder; needs root)
 set -eu
 top=$(pwd)
@@ -84,6 +85,16 @@ case $kind in
 *) fail "/tmp/ola.wav is $kind" ;;
 esac
 in_root vozelim-cli --help | grep -q -- '--perfil' || fail "vozelim-cli --help"
+# Our texts of the SVXLink voice, where the manual says, make a voice as --textos.
+texts=/usr/share/vozelim/svxlink/pt_BR.tsv
+[ -s "$root$texts" ] || fail "no $texts"
+in_root vozelim-cli --pacote-svxlink /tmp/voz --textos "$texts" --velocidade 280 \
+    >"$work/pack.log" 2>&1 || { cat "$work/pack.log" >&2; fail "vozelim-cli --textos $texts"; }
+case $(file -b "$root/tmp/voz/pt_BR/Default/0.wav") in
+*"WAVE audio, Microsoft PCM, 16 bit, mono 16000 Hz"*) ;;
+*) fail "the voice made with --textos $texts has no Default/0.wav" ;;
+esac
+[ -f "$root/tmp/voz/pt_BR/events.d/locale.tcl" ] || fail "the voice made with --textos $texts has no grammar"
 in_root apt-get install -y -q --no-install-recommends man-db >/dev/null || fail "installing man-db"
 in_root sh -c 'MANWIDTH=80 man vozelim-cli 2>&1' | grep -q -- '--silencio-inicial' ||
     fail "man vozelim-cli shows no manual page"
@@ -114,4 +125,4 @@ while IFS= read -r file; do
 done <"$work/files"
 left=$(find "$root/usr" "$root/etc" "$root/var/lib/dpkg/info" -name '*vozelim*' 2>/dev/null || true)
 [ -z "$left" ] || fail "left after the purge: $left"
-echo "vozelim-cli installed, spoke, showed its help and manual page, and purged cleanly in a new Debian 12"
+echo "vozelim-cli installed, spoke, made an SVXLink voice from the texts it installs, showed its help and manual page, and purged cleanly in a new Debian 12"
