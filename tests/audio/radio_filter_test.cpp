@@ -48,6 +48,8 @@ TEST(RadioFilter, PassesTheSpeechBandOfRadio) {
         {16000, 3400, -3.2, -2.8},  {22050, 3400, -3.2, -2.8}, {8000,  3400, -0.1, 0.01},
         // Above it, where the rate leaves room.
         {16000, 6000, -200, -24}, {22050, 6000, -200, -24}, {22050, 9000, -200, -50},
+        // A rate a little above twice the lower corner still has a band to pass.
+        {800,   380,  -1,   0.01},
     };
     // clang-format on
     for (const Figure& f : figures) {
