@@ -274,6 +274,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "--pacote-svxlink nivela cada clipe, a -6 dBFS ou ao --nivel: não use "
                   "--sem-normalizar"},
+        UsageCase{"pack_with_leading_silence",
+                  {"--pacote-svxlink", "voz", "--silencio-inicial", "0"},
+                  "",
+                  "--pacote-svxlink não aceita --silencio-inicial nem --silencio-final: o SVXLink "
+                  "junta os clipes em números e frases"},
+        UsageCase{"pack_with_trailing_silence",
+                  {"--silencio-final=100", "--pacote-svxlink", "voz"},
+                  "",
+                  "--pacote-svxlink não aceita --silencio-inicial nem --silencio-final: o SVXLink "
+                  "junta os clipes em números e frases"},
         UsageCase{"texts_without_pack",
                   {"--textos", "textos.tsv", "oi"},
                   "",
