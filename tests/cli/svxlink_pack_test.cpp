@@ -164,6 +164,31 @@ TEST(SvxlinkPack, EveryClipIsAWavSvxlinkAcceptsLevelledAtMinusSixAndEveryLinkLea
               std::string(cli::svxlink_data::locale_tcl.text()));
 }
 
+// A link leads through links to links, within its context or out of it, to the clip with audio
+// of its own; a loop or a missing clip leads nowhere.
+TEST(SvxlinkPack, ALinkLeadsToTheClipAtTheEndOfItsChain) {
+    const auto link = [](const char* name, const char* to) {
+        return cli::PackClip{name, false, std::string(to), {}};
+    };
+    const std::vector<cli::PackClip> clips = {
+        cli::PackClip{"Core/a", false, std::nullopt, "a"},
+        link("Core/b", "a"),
+        link("Core/c", "b"),
+        link("Default/d", "../Core/c"),
+        link("Core/loop1", "loop2"),
+        link("Core/loop2", "loop1"),
+        link("Core/gone", "nowhere"),
+        cli::PackClip{"Default/a", false, std::nullopt, "a"},
+        link("Default/e", "a"),
+    };
+    const std::pair<std::size_t, std::optional<std::string>> expected[] = {
+        {0, "Core/a"},     {1, "Core/a"},     {2, "Core/a"},    {3, "Core/a"},    {4, std::nullopt},
+        {5, std::nullopt}, {6, std::nullopt}, {7, "Default/a"}, {8, "Default/a"},
+    };
+    for (const auto& [at, target] : expected)
+        EXPECT_EQ(cli::final_link_target(clips, clips[at]), target) << clips[at].name;
+}
+
 TEST(SvxlinkPack, TheStrictReaderRefusesWhatSvxlinkRefuses) {
     const auto header = test::mono16_header(16000, 4);
     const std::string good =
@@ -259,7 +284,10 @@ TEST_F(SvxlinkPackTextsTest, LinksToAClipNotMadeFailAndLinksReplaceWhatWasThere)
                 << clip.name;
         }
     }
-    EXPECT_GT(failed, 1);
+    // Known from the list itself, not only through the function above.
+    EXPECT_THAT(result.err,
+                HasSubstr("\nDefault/phonetic_0.wav: link para um clipe que não foi gerado\n"));
+    EXPECT_GT(failed, 2);
     // A failure names its clip, which is no line of any file the operator wrote.
     EXPECT_THAT(result.err, HasSubstr("\nDefault/0.wav: "));
     EXPECT_THAT(result.err, HasSubstr("\nDefault/phonetic_2.wav: Não foi possível criar o link: "));
