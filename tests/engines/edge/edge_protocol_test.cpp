@@ -65,6 +65,16 @@ TEST(EdgeDates, JavaScriptTextAndHttpDates) {
           "Tue, 13 Oct 2026 10:40:00000000000000000000 GMT", "Tue, 13 Oct 2026 -1:40:00 GMT",
           "Tue, 13 Oct 2026 10:40:00 GMT junk", "Tue, 13 Oct 2026 10:40 GMT"})
         EXPECT_EQ(parse_http_date(bad), std::nullopt) << bad;
+    // Every month ends on its own day.
+    const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const int last_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    for (int m = 0; m < 12; ++m) {
+        for (const int day : {last_days[m], last_days[m] + 1}) {
+            const std::string date = std::to_string(day) + " " + months[m] + " 2026 12:00:00 GMT";
+            EXPECT_EQ(parse_http_date(date).has_value(), day == last_days[m]) << date;
+        }
+    }
 }
 
 TEST(EdgeToken, TimesOutsideTheTickCountAreHeldAtItsEnds) {
@@ -93,6 +103,7 @@ TEST(EdgeVoiceName, LongFormFromTheShortName) {
         {"Francisca", "Francisca"},
         {"pt-Francisca", "pt-Francisca"},
         {"pt-BR-", "pt-BR-"},
+        {"pt-BR-X", "Microsoft Server Speech Text to Speech Voice (pt-BR, X)"},
     };
     for (const auto& [short_name, long_name] : cases)
         EXPECT_EQ(long_voice_name(short_name), long_name);
