@@ -466,7 +466,11 @@ TEST_F(EdgeWorkerTest, BrokenTurnsFailAndLeaveNothingBehind) {
         const char* error;
         int turns = 1;
         frame::FailureKind kind = frame::FailureKind::Other;
+        int frame_bytes = 0;  // none: the whole MP3 in one frame
     };
+    // Frames that keep their messages under the largest the client takes.
+    constexpr int kLargeFrame = 1024 * 1024 - 1024;
+    constexpr int kAudioLimit = 64 * 1024 * 1024;
     const Case cases[] = {
         {TurnScript::Reply::drop_midway,
          {},
@@ -481,13 +485,24 @@ TEST_F(EdgeWorkerTest, BrokenTurnsFailAndLeaveNothingBehind) {
         // connection closed before any audio is tried once more on a new one).
         {TurnScript::Reply::audio, QByteArray(2 * 1024 * 1024, 'x'), "antes do fim do áudio", 2,
          frame::FailureKind::ServiceBusy},
+        // Just over the largest message: its header alone takes it there.
+        {TurnScript::Reply::audio, QByteArray(1024 * 1024 + 100, 'x'), "antes do fim do áudio", 1,
+         frame::FailureKind::ServiceBusy},
+        // The audio of one turn is taken up to 64 MiB, and no further.
+        {TurnScript::Reply::audio, QByteArray(kAudioLimit + 1, 'x'),
+         "O serviço Edge enviou mais de 64 MiB de áudio para um trecho do texto", 1,
+         frame::FailureKind::Other, kLargeFrame},
+        {TurnScript::Reply::audio, QByteArray(kAudioLimit, 'x'), "MP3", 1,
+         frame::FailureKind::Other, kLargeFrame},
     };
     start();
     for (const Case& c : cases) {
         TurnScript script;
         script.reply = c.reply;
         script.mp3 = c.mp3;
-        script.frame_bytes = std::max<int>(script.frame_bytes, static_cast<int>(c.mp3.size()));
+        script.frame_bytes =
+            c.frame_bytes != 0 ? c.frame_bytes
+                               : std::max<int>(script.frame_bytes, static_cast<int>(c.mp3.size()));
         for (int i = 0; i < c.turns; ++i)
             service.turns.push_back(script);
         synthesize("Olá");
