@@ -52,6 +52,13 @@ TEST(SapiEngine, WorkerStartsTheEngineAndListsItsVoices) {
     }
 }
 
+// Runs everywhere: a text longer than memory may hold is refused before SAPI is asked to
+// speak it, so that it goes to its file instead.
+TEST(SapiEngine, ALongTextIsNotSpokenIntoMemory) {
+    SapiEngine engine;
+    EXPECT_FALSE(engine.synthesize(std::string(kMaxTextSpokenIntoMemory + 1, 'a')).has_value());
+}
+
 // Runs everywhere: what SAPI spoke into memory comes back whole as samples, from the start
 // of the stream wherever SAPI left its position, and the half sample of a cut stream is left
 // out.
