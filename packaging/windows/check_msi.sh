@@ -63,7 +63,10 @@ msiexec /i "$msi"
 diff "$scratch/expected" "$scratch/files" >"$scratch/files.diff" ||
     { cat "$scratch/files.diff" >&2; fail "Program Files\\Vozelim holds other files than the zip"; }
 (cd "$stage" && find . -type f -exec cmp {} "$installed/{}" \;) || fail "installed files differ from the zip's"
-[ -n "$(start_entry)" ] || fail "no Start-menu entry (Vozelim.lnk)"
+entry=$(start_entry | head -n 1)
+[ -n "$entry" ] || fail "no Start-menu entry (Vozelim.lnk)"
+grep -qaF 'C:\Program Files\Vozelim\vozelim.exe' "$entry" ||
+    fail "the Start-menu entry does not start the installed vozelim.exe"
 versions=$(installed_versions)
 [ "$versions" = "$version" ] ||
     fail "the installed programs list Vozelim as \"$(echo $versions)\", not once as $version"

@@ -7,9 +7,10 @@
 #        (WINEPREFIX and HOME set by the caller)
 set -eu
 program_dir=$1
-scratch=$2
 what=$3
-mkdir -p "$scratch"
+mkdir -p "$2"
+# Absolute: the program is started from its own folder.
+scratch=$(cd "$2" && pwd)
 # Seconds for the first start of a wine session (its services boot with it) and the window.
 deadline=$(($(date +%s) + 120))
 
