@@ -42,6 +42,9 @@ TEST(EdgeDates, JavaScriptTextAndHttpDates) {
     EXPECT_EQ(javascript_date(1791888000),
               "Tue Oct 13 2026 10:40:00 GMT+0000 (Coordinated Universal Time)");
     EXPECT_EQ(javascript_date(0), "Thu Jan 01 1970 00:00:00 GMT+0000 (Coordinated Universal Time)");
+    // A clock set before 1970 still counts whole days back from it.
+    EXPECT_EQ(javascript_date(-1),
+              "Wed Dec 31 1969 23:59:59 GMT+0000 (Coordinated Universal Time)");
     EXPECT_EQ(javascript_date(951868799),
               "Tue Feb 29 2000 23:59:59 GMT+0000 (Coordinated Universal Time)");
 
