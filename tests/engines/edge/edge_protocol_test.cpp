@@ -66,7 +66,11 @@ TEST(EdgeDates, JavaScriptTextAndHttpDates) {
           "Tue, 13 Oct 31000 10:40:00 GMT", "Tue, 13 Oct 1969 10:40:00 GMT",
           "Tue, 13 Oct 99999999999999999999 10:40:00 GMT", "Tue, 99999999999 Oct 2026 10:40:00 GMT",
           "Tue, 13 Oct 2026 10:40:00000000000000000000 GMT", "Tue, 13 Oct 2026 -1:40:00 GMT",
-          "Tue, 13 Oct 2026 10:40:00 GMT junk", "Tue, 13 Oct 2026 10:40 GMT"})
+          "Tue, 13 Oct 2026 10:40:00 GMT junk", "Tue, 13 Oct 2026 10:40 GMT",
+          // one piece missing, every other there
+          "Tue, Oct 2026 10:40:00 GMT", "Tue, 13 Oct 2026 :40:00 GMT",
+          "Tue, 13 Oct 2026 10::00 GMT", "Tue, 13 Oct 2026 10:40: GMT",
+          "Tue, 13 Oct 2026 1040:00 GMT", "Tue, 13 Oct 2026 10:4000 GMT"})
         EXPECT_EQ(parse_http_date(bad), std::nullopt) << bad;
     // Every month ends on its own day.
     const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -107,6 +111,8 @@ TEST(EdgeVoiceName, LongFormFromTheShortName) {
         {"pt-Francisca", "pt-Francisca"},
         {"pt-BR-", "pt-BR-"},
         {"pt-BR-X", "Microsoft Server Speech Text to Speech Voice (pt-BR, X)"},
+        // Two dashes side by side are still two: the name follows the last.
+        {"pt--X", "Microsoft Server Speech Text to Speech Voice (pt-, X)"},
     };
     for (const auto& [short_name, long_name] : cases)
         EXPECT_EQ(long_voice_name(short_name), long_name);
