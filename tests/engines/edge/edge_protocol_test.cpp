@@ -70,7 +70,10 @@ TEST(EdgeDates, JavaScriptTextAndHttpDates) {
           // one piece missing, every other there
           "Tue, Oct 2026 10:40:00 GMT", "Tue, 13 Oct 2026 :40:00 GMT",
           "Tue, 13 Oct 2026 10::00 GMT", "Tue, 13 Oct 2026 10:40: GMT",
-          "Tue, 13 Oct 2026 1040:00 GMT", "Tue, 13 Oct 2026 10:4000 GMT"})
+          "Tue, 13 Oct 2026 1040:00 GMT", "Tue, 13 Oct 2026 10:4000 GMT",
+          // a digit too many, though the value would do
+          "Tue, 13 Oct 2026 010:40:00 GMT", "Tue, 13 Oct 2026 10:040:00 GMT",
+          "Tue, 13 Oct 2026 10:40:000 GMT", "Tue, 013 Oct 2026 10:40:00 GMT"})
         EXPECT_EQ(parse_http_date(bad), std::nullopt) << bad;
     // Every month ends on its own day.
     const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
