@@ -84,6 +84,29 @@ TEST_F(ProgressTest, OnATerminalTheLineShowsThePaceAndTheTimeLeft) {
     EXPECT_EQ(written(), "");
 }
 
+// The time left is told in seconds below a minute, in minutes and seconds below an hour.
+TEST_F(ProgressTest, TheTimeLeftChangesItsUnitsAtAMinuteAndAtAnHour) {
+    const struct Case {
+        int total;
+        std::chrono::milliseconds at;  // when the tenth file is done
+        const char* left;
+    } cases[] = {
+        {128, 5000ms, "59 s"},
+        {130, 5000ms, "1 min 0 s"},
+        {3609, 10000ms, "59 min 59 s"},
+        {3610, 10000ms, "1 h 0 min"},
+    };
+    for (const Case& c : cases) {
+        now = {};
+        Progress line = progress(true, c.total);
+        now = c.at;
+        line.file_done(10, "x.wav");
+        const std::string pace = c.at == 5000ms ? "2,0/s" : "1,0/s";
+        EXPECT_EQ(written(), "\r[10/" + std::to_string(c.total) + " · " + pace + " · falta " +
+                                 c.left + "] x.wav");
+    }
+}
+
 // Elsewhere (a log, a pipe) each file is a line of its own, done and total alone.
 TEST_F(ProgressTest, OffATerminalEachFileIsALine) {
     Progress lines = progress(false, 3);
