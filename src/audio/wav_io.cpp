@@ -214,13 +214,6 @@ StagedFile stage_wav(const std::string& path, const WavFormat& format, const std
     return staged;
 }
 
-StagedFile stage_wav_pcm16(const std::string& path, int channels, int sample_rate,
-                           std::vector<std::int16_t> samples) {
-    samples = little_endian(std::move(samples));
-    return stage_wav(path, WavFormat{channels, 2, sample_rate},
-                     reinterpret_cast<const std::uint8_t*>(samples.data()), samples.size() * 2);
-}
-
 void write_wav(const std::string& path, const WavFormat& format, const std::uint8_t* data,
                std::size_t size, Durability durability) {
     if (durability == Durability::Scratch) {

@@ -101,7 +101,5 @@ class ScratchWavWriter {
 // StagedFile). Throws WavError.
 StagedFile stage_wav(const std::string& path, const WavFormat& format, const std::uint8_t* data,
                      std::size_t size);
-StagedFile stage_wav_pcm16(const std::string& path, int channels, int sample_rate,
-                           std::vector<std::int16_t> samples);
 
 }  // namespace vozelim
