@@ -33,26 +33,8 @@ bool is_ascii_letter(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// The code point at `at` and its length in bytes; an invalid byte is taken alone, as U+FFFD.
-std::pair<char32_t, std::size_t> decode(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80)
-        return {lead, 1};
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length == 0 || at + length > text.size())
-        return {0xFFFD, 1};
-    char32_t code = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + i]);
-        if (!is_utf8_continuation(text[at + i]))
-            return {0xFFFD, 1};
-        code = (code << 6) | (next & 0x3F);
-    }
-    return {code, length};
-}
-
 // Letters and digits make words: ASCII and the Latin letters with accents. Anything else
-// that is not ASCII (an unreadable byte too) also counts, so that no word is cut short.
+// that is not ASCII (an unreadable sequence too) also counts, so that no word is cut short.
 bool is_word_char(char32_t code) {
     if (code < 0x80)
         return is_ascii_letter(static_cast<unsigned char>(code)) || (code >= '0' && code <= '9');
@@ -70,8 +52,8 @@ std::vector<Word> find_words(std::string_view text) {
     std::vector<Word> words;
     bool inside = false;
     for (std::size_t at = 0; at < text.size();) {
-        const auto [code, length] = decode(text, at);
-        const bool word = is_word_char(code);
+        const auto [code, length, valid] = utf8_sequence_at(text, at);
+        const bool word = is_word_char(valid ? code : char32_t{0xFFFD});
         if (word && !inside)
             words.push_back(Word{at, at});
         if (word)
