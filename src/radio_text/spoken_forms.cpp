@@ -16,12 +16,12 @@ constexpr std::array<std::string_view, 26> kLetterNames = {
     "ene", "ó",  "pê", "quê", "erre", "esse", "tê", "u",   "vê", "dáblio", "xis", "ípsilon", "zê"};
 
 // Sorted, for the binary search.
-constexpr std::array<std::string_view, 37> kSpelledAbbreviations = {
-    "APRS", "CTCSS", "CW",  "DCS", "DTMF", "DX",  "FM",  "HF",  "LSB", "PTT", "QAP", "QRA", "QRG",
-    "QRM",  "QRN",   "QRO", "QRP", "QRT",  "QRV", "QRX", "QRZ", "QSB", "QSL", "QSO", "QSP", "QSY",
-    "QTC",  "QTH",   "QTR", "ROE", "RX",   "SSB", "TX",  "UHF", "USB", "UTC", "VHF"};
+constexpr std::array<std::string_view, 38> kSpelledAbbreviations = {
+    "APRS", "CQ",  "CTCSS", "CW",  "DCS", "DTMF", "DX",  "FM",  "HF",  "LSB", "PTT", "QAP", "QRA",
+    "QRG",  "QRM", "QRN",   "QRO", "QRP", "QRT",  "QRV", "QRX", "QRZ", "QSB", "QSL", "QSO", "QSP",
+    "QSY",  "QTC", "QTH",   "QTR", "ROE", "RX",   "SSB", "TX",  "UHF", "USB", "UTC", "VHF"};
 
-constexpr bool sorted(const std::array<std::string_view, 37>& words) {
+constexpr bool sorted(const std::array<std::string_view, 38>& words) {
     for (std::size_t i = 1; i < words.size(); ++i) {
         if (!(words[i - 1] < words[i]))
             return false;
