@@ -1,16 +1,24 @@
 // libFuzzer target for Google's answers: any body is a voice list of usable voices and a
 // synthesis answer whose audio is either the samples of a 16-bit mono WAV or refused with
-// an exception of the kinds the worker reports.
+// an exception of the kinds the worker reports; and as the body of an error answer, the
+// worker's failure text is told by its message or kept whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "engines/google/base64.h"
 #include "engines/google/google_answer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string status = "HTTP 400 Bad Request";
+    const std::string refusal = status + vozelim::google::kAnswerBodySeparator +
+                                std::string(reinterpret_cast<const char*>(data), size);
+    const std::string summary = vozelim::google::google_failure_summary(refusal);
+    if (summary != refusal && summary.compare(0, status.size() + 2, status + ": ") != 0)
+        std::abort();
     QJsonObject answer;
     try {
         answer = vozelim::google::parse_google_answer(

@@ -42,7 +42,8 @@ int BatchMode::run() {
     if (_run.options().show_text)
         return _show(lines);
     const Console& console = _run.console();
-    BatchReport report(console.err, console.err_is_terminal, static_cast<int>(lines.size()));
+    BatchReport report(console.err, console.err_is_terminal, static_cast<int>(lines.size()),
+                       _run.options().provider);
     BatchSummary summary;
     try {
         _run.start();

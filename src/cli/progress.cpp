@@ -1,10 +1,9 @@
 #include "cli/progress.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <cmath>
 
 #include "common/text.h"
+#include "session/providers.h"
 
 namespace vozelim::cli {
 namespace {
@@ -86,18 +85,7 @@ void Progress::_clear() {
     _shown = 0;
 }
 
-std::string failure_line(const std::string& text) {
-    std::string line = text;
-    const std::size_t body = text.find(" - ");
-    if (text.compare(0, 5, "HTTP ") == 0 && body != std::string::npos) {
-        const QJsonDocument answer =
-            QJsonDocument::fromJson(QByteArray::fromStdString(text.substr(body + 3)));
-        const QString message =
-            answer.object().value("error").toObject().value("message").toString();
-        if (!message.isEmpty())
-            line = text.substr(0, body) + ": " + message.toStdString();
-    }
-    // A line break and the indentation after it become one space.
+std::string failure_line(const std::string& line) {
     std::string out;
     for (std::size_t i = 0; i < line.size(); ++i) {
         if (line[i] != '\n' && line[i] != '\r') {
@@ -115,16 +103,22 @@ std::string failure_line(const std::string& text) {
     return out;
 }
 
+std::string provider_failure_line(Provider provider, const std::string& text) {
+    return failure_line(provider_row(provider).failure_summary(text));
+}
+
 std::string batch_refusal_text(int number, const std::string& name, const std::string& reason) {
     return "Linha " + std::to_string(number) + ": " + name + ": " + failure_line(reason);
 }
 
-BatchReport::BatchReport(std::FILE* out, bool terminal, int total, ItemNaming naming)
-    : _progress(out, terminal, total), _total(total), _naming(naming) {}
+BatchReport::BatchReport(std::FILE* out, bool terminal, int total, Provider provider,
+                         ItemNaming naming)
+    : _progress(out, terminal, total), _total(total), _provider(provider), _naming(naming) {}
 
 std::string BatchReport::_refusal(const BatchItem& item, const std::string& reason) const {
-    return _naming == ItemNaming::ByLine ? batch_refusal_text(item.number, item.name, reason)
-                                         : item.name + ": " + failure_line(reason);
+    const std::string line = provider_failure_line(_provider, reason);
+    return _naming == ItemNaming::ByLine ? batch_refusal_text(item.number, item.name, line)
+                                         : item.name + ": " + line;
 }
 
 void BatchReport::item_done(int index, const BatchItem& item, const BatchResult& result) {

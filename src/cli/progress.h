@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/batch_pipeline.h"
+#include "session/provider.h"
 
 namespace vozelim::cli {
 
@@ -37,10 +38,12 @@ class Progress {
     std::size_t _shown = 0;  // characters of the updating line on screen
 };
 
-// A failure's text on one line of the console: an error answer of the service that is JSON
-// (Google's, over many lines) told by its message, "HTTP 403 Forbidden: {message}"; any other
-// line break a space.
+// A text on one line of the console: a line break and the indentation after it a space.
 std::string failure_line(const std::string& text);
+
+// A provider's failure text on one line of the console, told as its row tells it (a
+// service's error answer by its message).
+std::string provider_failure_line(Provider provider, const std::string& text);
 
 // How a line of a batch that failed is named: "Linha {number}: {name}: {reason}", the reason
 // on the same line.
@@ -55,7 +58,9 @@ enum class ItemNaming { ByLine, ByName };
 // at the end.
 class BatchReport {
   public:
-    BatchReport(std::FILE* out, bool terminal, int total, ItemNaming naming = ItemNaming::ByLine);
+    // The failures are `provider`'s.
+    BatchReport(std::FILE* out, bool terminal, int total, Provider provider,
+                ItemNaming naming = ItemNaming::ByLine);
 
     void item_done(int index, const BatchItem& item, const BatchResult& result);
     // A line of its own while a request that a busy service refused waits to be sent again,
@@ -78,6 +83,7 @@ class BatchReport {
 
     Progress _progress;
     int _total;
+    Provider _provider;
     ItemNaming _naming;
     // item_done() counts on the thread that reports, waiting() on the run's own; both are
     // read once the reports have ended.

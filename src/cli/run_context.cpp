@@ -226,12 +226,11 @@ void RunContext::check_voice_after(const Outcome& failure) {
         throw UsageError(*words);
 }
 
-// Edge's own words say what it refused; Google's are the service's answer alone.
 std::string RunContext::failure_text(frame::FailureKind kind, const std::string& text) const {
-    const bool refused_by_google =
-        kind == frame::FailureKind::AccessRefused && _options.provider == Provider::Google;
-    return (refused_by_google ? "Google TTS recusou a chave ou o acesso: " : "") +
-           failure_line(text);
+    const char* const prefix = kind == frame::FailureKind::AccessRefused
+                                   ? provider_row(_options.provider).access_refused_prefix
+                                   : "";
+    return prefix + provider_failure_line(_options.provider, text);
 }
 
 std::string RunContext::voice_name() const {

@@ -264,7 +264,8 @@ int SvxlinkPackMode::run() {
                      std::to_string(spoken.size()) + " clipes já em dia; " +
                      std::to_string(todo.size()) + " a gerar");
         report.emplace(console.err, console.err_is_terminal,
-                       static_cast<int>(todo.size() + links.size()), ItemNaming::ByName);
+                       static_cast<int>(todo.size() + links.size()), _run.options().provider,
+                       ItemNaming::ByName);
         const auto item_at = [&](std::size_t index_in_todo) {
             const PackClip& clip = *todo[index_in_todo];
             SaveOptions clip_options = finish;

@@ -4,6 +4,7 @@
 
 #include "engines/edge/edge_messages.h"
 #include "engines/frame/commands.h"
+#include "engines/google/google_answer.h"
 #include "engines/google/google_messages.h"
 #include "engines/local/local_messages.h"
 #include "engines/local/tts_worker.h"
@@ -82,6 +83,10 @@ frame::WorkerCommand edge_request(const SynthesisChoices& choices, Purpose,
     return frame::to_command(command);
 }
 
+std::string as_it_is(const std::string& text) {
+    return text;
+}
+
 VoiceCatalogue& local_catalogue(Session& session) {
     return session.local_voices;
 }
@@ -115,15 +120,15 @@ const std::array<ProviderRow, 3> kRows = {{
     {Provider::Local, &kLocalProvider, local_worker, voices_without_key, local_request,
      local_catalogue, Provider::Google, " vozes carregadas", &kLocalProviderTexts.no_voices_status,
      "Gerando prévia...", "Carregando vozes...", nullptr, true, nullptr, kLocalRequestsAhead, false,
-     "local"},
+     "local", as_it_is, ""},
     {Provider::Edge, &kEdgeLabel, edge_worker, voices_without_key, edge_request, edge_catalogue,
      Provider::Edge, " vozes online grátis carregadas", &kEdgeNoVoices,
-     "Gerando prévia online grátis...", kEdgeLoading, kEdgeLoading, false, nullptr, 0, true,
-     "edge"},
+     "Gerando prévia online grátis...", kEdgeLoading, kEdgeLoading, false, nullptr, 0, true, "edge",
+     as_it_is, ""},
     {Provider::Google, &kGoogleLabel, google_worker, voices_with_key, google_request,
      google_catalogue, Provider::Google, " vozes online carregadas", &kGoogleNoVoices,
      "Gerando prévia online...", "Carregando vozes online...", nullptr, false, &kGoogleKey, 0, true,
-     "google"},
+     "google", google::google_failure_summary, "Google TTS recusou a chave ou o acesso: "},
 }};
 
 }  // namespace

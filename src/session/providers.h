@@ -78,6 +78,12 @@ struct ProviderRow {
     bool batch_retries_failures;
     // Its name on the command line (--fonte).
     const char* source;
+    // Its failure text as a line of the command line tells it, line breaks aside: a
+    // service's error answer by its message; the text as it is where its words are its own.
+    std::string (*failure_summary)(const std::string& text);
+    // What the command line puts before a failure that refuses access: empty where the
+    // failure's own words say what was refused.
+    const char* access_refused_prefix;
 };
 
 const ProviderRow& provider_row(Provider provider);

@@ -43,6 +43,8 @@ class ProgressTest : public ::testing::Test {
         return text;
     }
 
+    std::FILE* file() { return _file; }
+
     std::chrono::steady_clock::duration now{};
 
   private:
@@ -118,25 +120,66 @@ TEST_F(ProgressTest, OffATerminalEachFileIsALine) {
     EXPECT_EQ(written(), "[1/3] a.wav\n[2/3] Core/b.wav\nLinha 3: c.wav: recusado\n");
 }
 
-// The service's JSON error answer over many lines, as a batch line tells it.
+// A failure over many lines, as a batch line tells it: each line break and the indentation
+// after it one space; a service's error answer by its message where the provider's row reads
+// one.
 TEST(FailureLineTest, AServiceAnswerOverManyLinesBecomesOneLine) {
+    const std::string google_answer =
+        "HTTP 500 Internal Server Error - {\n  \"error\": {\n    \"code\": 500,\n    "
+        "\"message\": \"Internal error.\"\n  }\n}\n";
     const struct Case {
-        const char* text;
+        Provider provider;
+        std::string text;
         const char* line;
     } cases[] = {
-        {"HTTP 500 Internal Server Error - {\n  \"error\": {\n    \"code\": 500,\n    "
-         "\"message\": \"Internal error.\"\n  }\n}\n",
-         "HTTP 500 Internal Server Error: Internal error."},
-        {"HTTP 502 Bad Gateway - <html>\n  <b>down</b>\r\n</html>\n",
+        {Provider::Google, google_answer, "HTTP 500 Internal Server Error: Internal error."},
+        {Provider::Edge, google_answer,
+         "HTTP 500 Internal Server Error - { \"error\": { \"code\": 500, \"message\": "
+         "\"Internal error.\" } }"},
+        {Provider::Google, "HTTP 400 Bad Request - {\"error\": {\"message\": \"a\\n  b\"}}",
+         "HTTP 400 Bad Request: a b"},
+        {Provider::Google, "HTTP 502 Bad Gateway - <html>\n  <b>down</b>\r\n</html>\n",
          "HTTP 502 Bad Gateway - <html> <b>down</b> </html>"},
-        {"HTTP 429 Too Many Requests - {}", "HTTP 429 Too Many Requests - {}"},
-        {"Serviço Edge inacessível: conexão recusada",
+        {Provider::Google, "HTTP 429 Too Many Requests - {}", "HTTP 429 Too Many Requests - {}"},
+        {Provider::Edge, "Serviço Edge inacessível: conexão recusada",
          "Serviço Edge inacessível: conexão recusada"},
+        {Provider::Local, "falhou\r\n\t de novo \n", "falhou de novo"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(failure_line(c.text), c.line) << c.text;
-    EXPECT_EQ(batch_refusal_text(4, "x.wav", cases[0].text),
-              "Linha 4: x.wav: HTTP 500 Internal Server Error: Internal error.");
+        EXPECT_EQ(provider_failure_line(c.provider, c.text), c.line) << c.text;
+    EXPECT_EQ(failure_line(google_answer), provider_failure_line(Provider::Edge, google_answer));
+    EXPECT_EQ(batch_refusal_text(4, "x.wav", "um\n  dois"), "Linha 4: x.wav: um dois");
+}
+
+// A batch's failed items and its waits, named by line or by name, tell the provider's
+// failures as its row does.
+TEST_F(ProgressTest, ABatchTellsItsFailuresAsTheProviderDoes) {
+    const std::string answer =
+        "HTTP 503 Service Unavailable - {\n  \"error\": {\"message\": \"Try later.\"}\n}";
+    BatchItem item;
+    item.number = 4;
+    item.name = "Core/x.wav";
+    BatchResult failed;
+    failed.failed = true;
+    failed.reason = answer;
+    {
+        BatchReport report(file(), false, 2, Provider::Google);
+        report.waiting(item, 1, 3, 2000ms, answer);
+        report.item_done(1, item, failed);
+        EXPECT_EQ(written(),
+                  "Linha 4: Core/x.wav: HTTP 503 Service Unavailable: Try later.; aguardando 2 s "
+                  "para tentar de novo (1ª de 3 tentativas)\n"
+                  "[1/2] Core/x.wav\n"
+                  "Linha 4: Core/x.wav: HTTP 503 Service Unavailable: Try later.\n");
+    }
+    {
+        BatchReport report(file(), false, 1, Provider::Edge, ItemNaming::ByName);
+        report.item_done(1, item, failed);
+        EXPECT_EQ(written(),
+                  "[1/1] Core/x.wav\n"
+                  "Core/x.wav: HTTP 503 Service Unavailable - { \"error\": {\"message\": \"Try "
+                  "later.\"} }\n");
+    }
 }
 
 }  // namespace

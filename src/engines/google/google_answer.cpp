@@ -5,6 +5,7 @@
 #include <QJsonParseError>
 #include <QString>
 #include <QVariant>
+#include <cstring>
 
 #include "audio/wav_io.h"
 #include "common/text.h"
@@ -15,6 +16,20 @@ const char kInvalidAnswerText[] = "Resposta inválida do Google TTS";
 
 std::runtime_error google_invalid_answer(const std::string& why) {
     return std::runtime_error(std::string(kInvalidAnswerText) + ": " + why);
+}
+
+const char kAnswerBodySeparator[] = " - ";
+
+std::string google_failure_summary(const std::string& text) {
+    const std::size_t body = text.find(kAnswerBodySeparator);
+    if (text.compare(0, 5, "HTTP ") != 0 || body == std::string::npos)
+        return text;
+    const QJsonDocument answer = QJsonDocument::fromJson(
+        QByteArray::fromStdString(text.substr(body + std::strlen(kAnswerBodySeparator))));
+    const QString message = answer.object().value("error").toObject().value("message").toString();
+    if (message.isEmpty())
+        return text;
+    return text.substr(0, body) + ": " + message.toStdString();
 }
 
 std::string google_text(const QJsonValue& value) {

@@ -18,6 +18,14 @@ namespace vozelim::google {
 extern const char kInvalidAnswerText[];
 std::runtime_error google_invalid_answer(const std::string& why);
 
+// The worker's failure text for an answer the service refused: "HTTP {status} {reason}",
+// then kAnswerBodySeparator and the body when it has one.
+extern const char kAnswerBodySeparator[];
+
+// Such a failure text as one line tells it: an error answer in the service's JSON by its
+// message, "HTTP 403 Forbidden: {message}"; any other text as it is.
+std::string google_failure_summary(const std::string& text);
+
 // A member's text form: numbers and booleans as they read; null, arrays and objects have
 // none.
 std::string google_text(const QJsonValue& value);

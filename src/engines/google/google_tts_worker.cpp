@@ -197,7 +197,8 @@ class Handler : public engines::CommandHandler {
                 utf8_replace_invalid(std::string_view(response.body.data(), response.body.size()));
             // Masked before it is cut, so that no part of the key survives the cut.
             if (!decoded.empty())
-                text += " - " + first_characters(mask_key(decoded, key), kMaxShownBodyCharacters);
+                text += kAnswerBodySeparator +
+                        first_characters(mask_key(decoded, key), kMaxShownBodyCharacters);
             if (net::is_busy_status(response.status))
                 throw net::ServiceBusy(text);
             // A key the service does not take, or an address it does not serve, is refused
