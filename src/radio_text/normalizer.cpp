@@ -21,6 +21,29 @@ bool is_capital_or_digit(char c) {
     return is_capital(c) || is_digit(c);
 }
 
+// Capitals in the phonetic alphabet and digits in Portuguese, as a callsign is spelled.
+std::string spelled_phonetically(std::string_view capitals_and_digits) {
+    std::string said;
+    for (const char c : capitals_and_digits) {
+        if (!said.empty())
+            said += ' ';
+        said += is_digit(c) ? digit_by_digit(std::string_view(&c, 1)) : phonetic_word(c);
+    }
+    return said;
+}
+
+// A country's or region's prefix beside a callsign: one or two capitals and a digit (PY4,
+// W2, CE3), or the digit alone.
+bool is_region_prefix(std::string_view part) {
+    if (part.empty() || part.size() > 3 || !is_digit(part.back()))
+        return false;
+    for (std::size_t i = 0; i + 1 < part.size(); ++i) {
+        if (!is_capital(part[i]))
+            return false;
+    }
+    return true;
+}
+
 // Whether a character belongs to a word. Spaces, punctuation and signs of Latin-1 and of the
 // general-punctuation, letter-like, arrow and mathematical blocks do not; letters of every
 // script do, and so does anything not known, so that nothing is ever read out of the middle
@@ -193,7 +216,7 @@ class Normalizer {
 
     std::optional<Match> _token_at(std::size_t pos) const {
         for (auto matcher :
-             {&Normalizer::_dcs, &Normalizer::_callsign, &Normalizer::_abbreviation,
+             {&Normalizer::_dcs, &Normalizer::_abbreviation, &Normalizer::_callsign,
               &Normalizer::_date, &Normalizer::_time, &Normalizer::_quantity, &Normalizer::_tone}) {
             if (auto match = (this->*matcher)(pos))
                 return match;
@@ -232,10 +255,23 @@ class Normalizer {
         return Match{at, said};
     }
 
+    // A callsign, or one operated from another country or region, whose prefix is written
+    // before it with a slash (CE3/PY2ABC).
+    std::optional<Match> _callsign(std::size_t pos) const {
+        const std::size_t end = _run_end(pos, is_capital_or_digit);
+        const std::string_view word = _text.substr(pos, end - pos);
+        if (_at(end) != '/' || !is_region_prefix(word) || is_digit(word[0]))
+            return _marked_callsign(pos);
+        auto callsign = _marked_callsign(end + 1);
+        if (callsign)
+            callsign->said = spelled_phonetically(word) + " barra " + callsign->said;
+        return callsign;
+    }
+
     // Callsigns in capitals: a prefix of one or two letters, a digit and a letter, or a
     // letter and a digit (PY, W, 4X, S5); the region's digit; a suffix of one to four
-    // letters; then optionally /P, /M, /MM, /AM, /QRP or a region's digit.
-    std::optional<Match> _callsign(std::size_t pos) const {
+    // letters; then optionally /P, /M, /MM, /AM, /QRP or a region's prefix (/PY4, /4).
+    std::optional<Match> _marked_callsign(std::size_t pos) const {
         const std::size_t end = _run_end(pos, is_capital_or_digit);
         const std::string_view word = _text.substr(pos, end - pos);
         if (word.size() < 4 || !is_capital(word.back()))
@@ -255,12 +291,7 @@ class Normalizer {
             prefix.size() == 2 && is_capital(prefix[0]) && is_digit(prefix[1]);
         if (!(letters && prefix.size() <= 2) && !digit_first && !letter_digit)
             return std::nullopt;
-        std::string said;
-        for (const char c : word) {
-            if (!said.empty())
-                said += ' ';
-            said += is_digit(c) ? digit_by_digit(std::string_view(&c, 1)) : phonetic_word(c);
-        }
+        const std::string said = spelled_phonetically(word);
         if (_at(end) == '/') {
             const std::size_t mark_end = _run_end(end + 1, is_capital_or_digit);
             const std::string_view mark = _text.substr(end + 1, mark_end - end - 1);
@@ -275,8 +306,8 @@ class Normalizer {
                 mark_said = "aeronáutico móvel";
             else if (mark == "QRP")
                 mark_said = in_letter_names(mark);
-            else if (mark.size() == 1 && is_digit(mark[0]))
-                mark_said = digit_by_digit(mark);
+            else if (is_region_prefix(mark))
+                mark_said = spelled_phonetically(mark);
             if (!mark_said.empty() && _ends_token(mark_end))
                 return Match{mark_end, said + " barra " + mark_said};
         }
@@ -286,7 +317,7 @@ class Normalizer {
     }
 
     std::optional<Match> _abbreviation(std::size_t pos) const {
-        const std::size_t end = _run_end(pos, is_capital);
+        const std::size_t end = _run_end(pos, is_capital_or_digit);
         const std::string_view word = _text.substr(pos, end - pos);
         if (word.empty() || !is_spelled_abbreviation(word) || !_ends_token(end))
             return std::nullopt;

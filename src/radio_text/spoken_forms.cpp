@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "radio_text/spoken_numbers.h"
+
 namespace vozelim::radio_text {
 namespace {
 
@@ -16,12 +18,13 @@ constexpr std::array<std::string_view, 26> kLetterNames = {
     "ene", "ó",  "pê", "quê", "erre", "esse", "tê", "u",   "vê", "dáblio", "xis", "ípsilon", "zê"};
 
 // Sorted, for the binary search.
-constexpr std::array<std::string_view, 38> kSpelledAbbreviations = {
-    "APRS", "CQ",  "CTCSS", "CW",  "DCS", "DTMF", "DX",  "FM",  "HF",  "LSB", "PTT", "QAP", "QRA",
-    "QRG",  "QRM", "QRN",   "QRO", "QRP", "QRT",  "QRV", "QRX", "QRZ", "QSB", "QSL", "QSO", "QSP",
-    "QSY",  "QTC", "QTH",   "QTR", "ROE", "RX",   "SSB", "TX",  "UHF", "USB", "UTC", "VHF"};
+constexpr std::array<std::string_view, 42> kSpelledAbbreviations = {
+    "APRS", "C4FM", "CQ",  "CTCSS", "CW",  "DCS", "DMR", "DTMF", "DV",  "DX",  "FM",
+    "HF",   "LSB",  "PTT", "QAP",   "QRA", "QRG", "QRM", "QRN",  "QRO", "QRP", "QRT",
+    "QRV",  "QRX",  "QRZ", "QSB",   "QSL", "QSO", "QSP", "QSY",  "QTC", "QTH", "QTR",
+    "ROE",  "RX",   "SSB", "TX",    "UHF", "USB", "UTC", "VHF",  "YSF"};
 
-constexpr bool sorted(const std::array<std::string_view, 38>& words) {
+constexpr bool sorted(const std::array<std::string_view, 42>& words) {
     for (std::size_t i = 1; i < words.size(); ++i) {
         if (!(words[i - 1] < words[i]))
             return false;
@@ -45,7 +48,7 @@ std::string in_letter_names(std::string_view capitals) {
     for (const char c : capitals) {
         if (!out.empty())
             out += ' ';
-        out += letter_name(c);
+        out += c >= '0' && c <= '9' ? digit_by_digit(std::string_view(&c, 1)) : letter_name(c);
     }
     return out;
 }

@@ -44,6 +44,7 @@ TEST(RadioTextTest, PlainProseAndWhatReadsMoreThanOneWayStayAsTyped) {
         "Entre 10-20 W; versão 1.2.5 MHz; 1,234.5 Hz",
         "MP3, B2B, K1A, A4, F16, COVID19, PY22ABC, ABCDE1F",
         "ABCDE PY2ABCd xPY2ABC PY2ABC5 PY2ABC-9",
+        "A4/B5, SP2/SP3, 3/PY2ABC, C4FMs",  // a prefix and a slash before no callsign
         "O placar foi 2:1 e 3:5; 21:60 e 25:00 não são horas; 21h3 nem 21h300.",
         "D023 pode ser qualquer coisa; D089N não é octal.",
         "5 min, 5 mW, 5 Mbps, 3 dBi, 2 ml, 25°, 1º lugar",
@@ -68,6 +69,9 @@ TEST(RadioTextTest, FormsMeetTheirNeighbours) {
          "Papa Yankee dois Alfa Bravo Charlie/Papa Uniform dois X-ray Yankee Zulu"},
         {"PY2ABC/QRP", "Papa Yankee dois Alfa Bravo Charlie barra quê erre pê"},
         {"PY2ABC/X", "Papa Yankee dois Alfa Bravo Charlie/X"},
+        {"CE3/PY2ABC/P, em C4FM",
+         "Charlie Echo três barra Papa Yankee dois Alfa Bravo Charlie barra portátil, em cê "
+         "quatro efe eme"},
         {"DCS 089", "dê cê esse 089"},  // not octal: only the abbreviation is said
         {"“QTH?”", "“quê tê agá?”"},
         // No-break spaces between the number and its unit.
