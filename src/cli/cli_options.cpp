@@ -254,9 +254,12 @@ struct Parser {
             refuse("--textos vale só com --pacote-svxlink");
         if (o.remake && !o.svxlink_pack)
             refuse("--refazer vale só com --pacote-svxlink");
-        if (o.connections_given && o.provider == Provider::Local)
+        const ProviderRow& row = provider_row(o.provider);
+        // A worker kept a number of requests ahead of its own opens no connections.
+        if (o.connections_given && row.batch_requests_ahead > 0)
             refuse("--conexoes vale só para as fontes edge e google");
-        if (o.language_given && o.provider == Provider::Local && !o.list_voices)
+        // Only a provider with languages of its own picks a voice by language.
+        if (o.language_given && row.languages != o.provider && !o.list_voices)
             refuse("--idioma vale só para as fontes edge e google e para --listar-vozes");
     }
 };

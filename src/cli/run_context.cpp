@@ -10,7 +10,6 @@
 #include "cli/interrupt.h"
 #include "common/text.h"
 #include "engines/frame/commands.h"
-#include "engines/local/speech_engine.h"
 #include "session/providers.h"
 #include "session/save_targets.h"
 #include "session/text_file.h"
@@ -79,28 +78,24 @@ std::unique_ptr<frame::CommandSink> RunContext::_make_worker(
 
 void RunContext::start() {
     handle_interrupts_in_run();
-    if (_options.provider == Provider::Local && _options.voice)
-        _check_local_voice(*_options.voice);
+    if (provider_row(_options.provider).has_voice && _options.voice)
+        _check_voice(*_options.voice);
     _temp.emplace();
     _session.requests.set_temp_folder(_temp->path());
     _worker = _make_worker(_events, static_cast<std::size_t>(_options.connections));
 }
 
 // A voice the engine does not have is a wrong option value, found before anything is
-// spoken. The engine itself is asked, since it takes identifiers, names and languages by
-// rules of its own; on this thread, before the worker starts the engine it keeps.
-void RunContext::_check_local_voice(const std::string& voice) const {
-    std::unique_ptr<local::SpeechEngine> engine;
+// spoken; on this thread, before the worker starts the engine it keeps.
+void RunContext::_check_voice(const std::string& voice) const {
+    bool known = false;
     try {
-        engine = local::make_speech_engine();
+        known = provider_row(_options.provider).has_voice(voice);
     } catch (const std::exception& e) {
         throw start_failure(e.what());
     }
-    try {
-        engine->set_voice(voice);
-    } catch (const std::exception&) {
-        throw UsageError(unknown_voice_text(Provider::Local, voice));
-    }
+    if (!known)
+        throw UsageError(unknown_voice_text(_options.provider, voice));
 }
 
 engines::UiEvent RunContext::next_event() {
@@ -188,7 +183,8 @@ std::optional<std::string> RunContext::_lasting_failure(const BatchItem& item,
 
 // Asked of a worker and a queue of their own, so that the batch's answers are left alone.
 std::optional<std::string> RunContext::_missing_voice() {
-    if (_options.provider == Provider::Local || _voice_known.exchange(true))
+    // Voices on this machine were checked before the run.
+    if (provider_row(_options.provider).has_voice || _voice_known.exchange(true))
         return std::nullopt;
     auto events = std::make_shared<engines::UiEventQueue>();
     const auto worker = _make_worker(events, 1);
@@ -240,7 +236,8 @@ std::string RunContext::voice_name() const {
 // The service is asked whether it still has the voice only if a clip fails, as for a voice
 // named on the command line.
 bool RunContext::take_earlier_default(const std::string& language, const std::string& voice) {
-    if (_options.voice || _options.provider == Provider::Local || language != _options.language)
+    if (_options.voice || provider_row(_options.provider).has_voice ||
+        language != _options.language)
         return false;
     const std::string provider = std::string(source_name(_options.provider)) + ":";
     if (voice.size() <= provider.size() || voice.compare(0, provider.size(), provider) != 0)
@@ -316,7 +313,7 @@ void RunContext::prepare_spoken_text() {
 }
 
 std::string RunContext::as_voice_gets(const std::string& spoken) const {
-    return _options.provider == Provider::Local ? local::text_as_engine_speaks(spoken) : spoken;
+    return provider_row(_options.provider).as_engine_speaks(spoken);
 }
 
 SaveOptions RunContext::finish() const {

@@ -68,7 +68,8 @@ class RunContext {
     // (loading the list, and naming the voice on standard error).
     void choose_voice();
     // With no voice named, an online provider's default that an earlier run took for
-    // `language` ("edge:pt-BR-FranciscaNeural"), taken again without asking for the list.
+    // `language` ("edge:pt-BR-FranciscaNeural"), taken again without asking for the list
+    // (a list on this machine costs nothing to ask for).
     // False when it is not for this run: a voice named, another provider or language.
     bool take_earlier_default(const std::string& language, const std::string& voice);
     Failure no_voice(const std::string& code) const;
@@ -80,7 +81,7 @@ class RunContext {
     void prepare_spoken_text();
     // The words the provider's voice gets for a typed text.
     std::string spoken(const std::string& typed) const { return _spoken(typed); }
-    // Those words exactly as the voice gets them: the local engine's own respelling too.
+    // Those words exactly as the voice gets them: an engine's own respelling too.
     std::string as_voice_gets(const std::string& spoken) const;
     // How every file is finished, from the options.
     SaveOptions finish() const;
@@ -112,7 +113,8 @@ class RunContext {
                                                      std::size_t connections) const;
     std::optional<std::string> _lasting_failure(const BatchItem& item, const Outcome& outcome);
     std::optional<std::string> _missing_voice();
-    void _check_local_voice(const std::string& voice) const;
+    // Throws UsageError when the provider's engine on this machine lacks the voice.
+    void _check_voice(const std::string& voice) const;
     engines::UiEvent _checked(engines::UiEvent event);
     void _pause(std::chrono::milliseconds delay);
 

@@ -7,6 +7,7 @@
 #include "engines/google/google_answer.h"
 #include "engines/google/google_messages.h"
 #include "engines/local/local_messages.h"
+#include "engines/local/speech_engine.h"
 #include "engines/local/tts_worker.h"
 #include "session/edge_prosody.h"
 #include "session/session.h"
@@ -87,6 +88,21 @@ std::string as_it_is(const std::string& text) {
     return text;
 }
 
+std::string local_as_engine_speaks(const std::string& text) {
+    return local::text_as_engine_speaks(text);
+}
+
+// The engine takes identifiers, names and languages by rules of its own: it alone can say.
+bool local_has_voice(const std::string& voice) {
+    const std::unique_ptr<local::SpeechEngine> engine = local::make_speech_engine();
+    try {
+        engine->set_voice(voice);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
 VoiceCatalogue& local_catalogue(Session& session) {
     return session.local_voices;
 }
@@ -117,18 +133,69 @@ constexpr std::size_t kLocalRequestsAhead = 32;
 
 // In the order of kProviders.
 const std::array<ProviderRow, 3> kRows = {{
-    {Provider::Local, &kLocalProvider, local_worker, voices_without_key, local_request,
-     local_catalogue, Provider::Google, " vozes carregadas", &kLocalProviderTexts.no_voices_status,
-     "Gerando prévia...", "Carregando vozes...", nullptr, true, nullptr, kLocalRequestsAhead, false,
-     "local", as_it_is, ""},
-    {Provider::Edge, &kEdgeLabel, edge_worker, voices_without_key, edge_request, edge_catalogue,
-     Provider::Edge, " vozes online grátis carregadas", &kEdgeNoVoices,
-     "Gerando prévia online grátis...", kEdgeLoading, kEdgeLoading, false, nullptr, 0, true, "edge",
-     as_it_is, ""},
-    {Provider::Google, &kGoogleLabel, google_worker, voices_with_key, google_request,
-     google_catalogue, Provider::Google, " vozes online carregadas", &kGoogleNoVoices,
-     "Gerando prévia online...", "Carregando vozes online...", nullptr, false, &kGoogleKey, 0, true,
-     "google", google::google_failure_summary, "Google TTS recusou a chave ou o acesso: "},
+    {Provider::Local,
+     &kLocalProvider,
+     local_worker,
+     voices_without_key,
+     local_request,
+     local_catalogue,
+     Provider::Google,
+     " vozes carregadas",
+     &kLocalProviderTexts.no_voices_status,
+     "Gerando prévia...",
+     "Carregando vozes...",
+     nullptr,
+     true,
+     nullptr,
+     kLocalRequestsAhead,
+     false,
+     "local",
+     as_it_is,
+     "",
+     local_as_engine_speaks,
+     local_has_voice},
+    {Provider::Edge,
+     &kEdgeLabel,
+     edge_worker,
+     voices_without_key,
+     edge_request,
+     edge_catalogue,
+     Provider::Edge,
+     " vozes online grátis carregadas",
+     &kEdgeNoVoices,
+     "Gerando prévia online grátis...",
+     kEdgeLoading,
+     kEdgeLoading,
+     false,
+     nullptr,
+     0,
+     true,
+     "edge",
+     as_it_is,
+     "",
+     as_it_is,
+     nullptr},
+    {Provider::Google,
+     &kGoogleLabel,
+     google_worker,
+     voices_with_key,
+     google_request,
+     google_catalogue,
+     Provider::Google,
+     " vozes online carregadas",
+     &kGoogleNoVoices,
+     "Gerando prévia online...",
+     "Carregando vozes online...",
+     nullptr,
+     false,
+     &kGoogleKey,
+     0,
+     true,
+     "google",
+     google::google_failure_summary,
+     "Google TTS recusou a chave ou o acesso: ",
+     as_it_is,
+     nullptr},
 }};
 
 }  // namespace

@@ -84,6 +84,13 @@ struct ProviderRow {
     // What the command line puts before a failure that refuses access: empty where the
     // failure's own words say what was refused.
     const char* access_refused_prefix;
+    // The text as its engine will speak it (what --mostrar-texto shows): the engine's own
+    // respelling, or the text as it is.
+    std::string (*as_engine_speaks)(const std::string& text);
+    // Whether a voice is one it has, asked of an engine on this machine at once (throws when
+    // the engine cannot start); null where the voices are a service's, known only by asking
+    // it.
+    bool (*has_voice)(const std::string& voice);
 };
 
 const ProviderRow& provider_row(Provider provider);

@@ -10,6 +10,7 @@
 
 #include "engines/edge/edge_tts_worker.h"
 #include "engines/google/google_tts_worker.h"
+#include "engines/local/speech_engine.h"
 #include "engines/local/tts_worker.h"
 #include "session/session.h"
 
@@ -68,6 +69,24 @@ TEST(ProvidersTest, AKeyIsAskedForExactlyWhereItIsSent) {
         EXPECT_EQ(frame::payload_text(command.payload, "api_key") == "chave",
                   row.api_key != nullptr);
     }
+}
+
+// Only an engine on this machine is asked about a voice before a run, and only it respells
+// what it is given.
+TEST(ProvidersTest, TheLocalEngineAloneKnowsItsVoicesAtOnceAndRespells) {
+    const std::string text = "Charlie, QSL e DX";
+    for (const Provider provider : kProviders) {
+        const ProviderRow& row = provider_row(provider);
+        SCOPED_TRACE(provider_label(provider));
+        const bool local = provider == Provider::Local;
+        EXPECT_EQ(row.has_voice != nullptr, local);
+        EXPECT_EQ(row.as_engine_speaks(text), local ? local::text_as_engine_speaks(text) : text);
+    }
+    const auto voices = local::make_speech_engine()->list_voices();
+    ASSERT_TRUE(voices && !voices->empty());
+    const ProviderRow& local = provider_row(Provider::Local);
+    EXPECT_TRUE(local.has_voice(voices->front().id)) << voices->front().id;
+    EXPECT_FALSE(local.has_voice("nenhuma/voz-assim"));
 }
 
 }  // namespace
