@@ -90,8 +90,9 @@ void App::_show_voice_list(const engines::UiEvent& event) {
     const auto shown = _session.show_voice_list(event);
     if (!shown)
         return;
-    // Whichever provider is selected: a late list still replaces what the lists show.
-    if (shown->provider != Provider::Local)
+    // Whichever provider is selected: a late list still replaces what the lists show. A
+    // provider without languages of its own leaves the language list to the one it shows.
+    if (provider_row(shown->provider).languages == shown->provider)
         set_combo_values(lang_combo, shown->codes, language_var.get());
     if (shown->language)
         language_var.set(*shown->language);
