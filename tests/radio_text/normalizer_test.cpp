@@ -41,6 +41,9 @@ TEST(RadioTextTest, PlainProseAndWhatReadsMoreThanOneWayStayAsTyped) {
         "Escute em 146.790 e 146,790.",  // a frequency without its unit
         "qth py2abc dx utc",             // lower case is prose
         "Ligue 24h, até 31/04/2026 ou 29/02/2026.",
+        "0/12/2026, 12/0/2026, 29/02/2100 e 29/02/1900 não existem.",
+        "Às 21h3, não às 21h3.",              // one digit of minutes is not a time
+        "5 M, 70 CM e 2 M são outra coisa.",  // metres in lower case only
         "Entre 10-20 W; versão 1.2.5 MHz; 1,234.5 Hz",
         "MP3, B2B, K1A, A4, F16, COVID19, PY22ABC, ABCDE1F",
         "ABCDE PY2ABCd xPY2ABC PY2ABC5 PY2ABC-9",
@@ -95,6 +98,9 @@ TEST(RadioTextTest, FormsMeetTheirNeighbours) {
          "quê esse ó às vinte e uma horas e trinta minutos u tê cê em sete mil e cinquenta "
          "quilohertz"},
         {"Tom 88,5 e TOM 100", "Tom oitenta e oito vírgula cinco e TOM cem"},
+        {"29/02/2000", "vinte e nove de fevereiro de dois mil"},
+        {"1 KW, 5 kw e 146,5 mhz",
+         "um quilowatt, cinco quilowatts e cento e quarenta e seis vírgula cinco megahertz"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(normalize(c.typed), c.said) << c.typed;
