@@ -42,10 +42,13 @@ TEST(RadioTextTest, PlainProseAndWhatReadsMoreThanOneWayStayAsTyped) {
         "qth py2abc dx utc",             // lower case is prose
         "Ligue 24h, até 31/04/2026 ou 29/02/2026.",
         "0/12/2026, 12/0/2026, 29/02/2100 e 29/02/1900 não existem.",
+        "Nem 30/02/2024, 31/04/2026, 31/06/2026, 31/09/2026 ou 31/11/2026.",
         "Às 21h3, não às 21h3.",              // one digit of minutes is not a time
         "5 M, 70 CM e 2 M são outra coisa.",  // metres in lower case only
         "Entre 10-20 W; versão 1.2.5 MHz; 1,234.5 Hz",
         "MP3, B2B, K1A, A4, F16, COVID19, PY22ABC, ABCDE1F",
+        "PY2ABCDE 2ABCD ABCD2XY 4XAB2CD 22ABC",  // a suffix or prefix too long, none, two digits
+        "1.234,5 MHz",                           // thousands in megahertz read two ways
         "ABCDE PY2ABCd xPY2ABC PY2ABC5 PY2ABC-9",
         "A4/B5, SP2/SP3, 3/PY2ABC, C4FMs",  // a prefix and a slash before no callsign
         "O placar foi 2:1 e 3:5; 21:60 e 25:00 não são horas; 21h3 nem 21h300.",
@@ -99,8 +102,10 @@ TEST(RadioTextTest, FormsMeetTheirNeighbours) {
          "quilohertz"},
         {"Tom 88,5 e TOM 100", "Tom oitenta e oito vírgula cinco e TOM cem"},
         {"29/02/2000", "vinte e nove de fevereiro de dois mil"},
-        {"1 KW, 5 kw e 146,5 mhz",
-         "um quilowatt, cinco quilowatts e cento e quarenta e seis vírgula cinco megahertz"},
+        {"1 KW, 5 kw, 10 KM, 67 HZ e 146,5 mhz",
+         "um quilowatt, cinco quilowatts, dez quilômetros, sessenta e sete hertz e cento e "
+         "quarenta e seis vírgula cinco megahertz"},
+        {"100.000 W", "cem mil watts"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(normalize(c.typed), c.said) << c.typed;

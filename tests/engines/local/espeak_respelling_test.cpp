@@ -37,6 +37,7 @@ TEST(EspeakRespelling, PhoneticAlphabetAndRadioWordsAsOperatorsSayThem) {
         {"Oscarito golfinho QSLs DXCC", "Oscarito golfinho QSLs DXCC"},
         {"QUE QUAL Óscar", "QUE QUAL Óscar"},
         {"Charlie2 2Charlie", "Charlie2 2Charlie"},
+        {"Oscar0 9Oscar", "Oscar0 9Oscar"},
     });
 }
 
@@ -51,6 +52,7 @@ TEST(EspeakRespelling, TheLetterEAndTheJoiningE) {
         {"Fim. E depois", "Fim. E depois"},
         {"PY2ABC E PY2XYZ", "PY2ABC E PY2XYZ"},
         {"ATENÇÃO E CUIDADO", "ATENÇÃO E CUIDADO"},
+        {"É E", "É E"},  // after a word in accented capitals, the conjunction
         {"é", "[['E]]"},
         {" É ", " [['E]] "},
         {"ê", "[['e]]"},
