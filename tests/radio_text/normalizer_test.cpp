@@ -49,6 +49,8 @@ TEST(RadioTextTest, PlainProseAndWhatReadsMoreThanOneWayStayAsTyped) {
         "MP3, B2B, K1A, A4, F16, COVID19, PY22ABC, ABCDE1F",
         "PY2ABCDE 2ABCD ABCD2XY 4XAB2CD 22ABC",  // a suffix or prefix too long, none, two digits
         "1.234,5 MHz",                           // thousands in megahertz read two ways
+        "1234.567,5 W e 1234.567.890 Hz",        // thousands after four digits
+        "25 °c, tom 88.5.1 e tom 1,2,3",
         "ABCDE PY2ABCd xPY2ABC PY2ABC5 PY2ABC-9",
         "A4/B5, SP2/SP3, 3/PY2ABC, C4FMs",  // a prefix and a slash before no callsign
         "O placar foi 2:1 e 3:5; 21:60 e 25:00 não são horas; 21h3 nem 21h300.",
@@ -102,9 +104,11 @@ TEST(RadioTextTest, FormsMeetTheirNeighbours) {
          "quilohertz"},
         {"Tom 88,5 e TOM 100", "Tom oitenta e oito vírgula cinco e TOM cem"},
         {"29/02/2000", "vinte e nove de fevereiro de dois mil"},
-        {"1 KW, 5 kw, 10 KM, 67 HZ e 146,5 mhz",
-         "um quilowatt, cinco quilowatts, dez quilômetros, sessenta e sete hertz e cento e "
-         "quarenta e seis vírgula cinco megahertz"},
+        {"1 KW, 5 kw, 5 w, 10 KM, 67 HZ e 146,5 mhz",
+         "um quilowatt, cinco quilowatts, cinco watts, dez quilômetros, sessenta e sete hertz e "
+         "cento e quarenta e seis vírgula cinco megahertz"},
+        // Latin-1 punctuation and signs end words.
+        {"«QTH» ×QSL÷ ¿QRZ?", "«quê tê agá» ×quê esse ele÷ ¿quê erre zê?"},
         {"100.000 W", "cem mil watts"},
     };
     for (const auto& c : cases)
