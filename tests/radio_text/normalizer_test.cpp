@@ -51,6 +51,7 @@ TEST(RadioTextTest, PlainProseAndWhatReadsMoreThanOneWayStayAsTyped) {
         "1.234,5 MHz",                           // thousands in megahertz read two ways
         "1234.567,5 W e 1234.567.890 Hz",        // thousands after four digits
         "25 °c, tom 88.5.1 e tom 1,2,3",
+        "0QTH 9QTH AQTH ZQTH aQTH zQTH QTH0 QTH9 QTHa QTHz",  // inside a word
         "ABCDE PY2ABCd xPY2ABC PY2ABC5 PY2ABC-9",
         "A4/B5, SP2/SP3, 3/PY2ABC, C4FMs",  // a prefix and a slash before no callsign
         "O placar foi 2:1 e 3:5; 21:60 e 25:00 não são horas; 21h3 nem 21h300.",

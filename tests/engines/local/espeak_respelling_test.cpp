@@ -32,7 +32,7 @@ TEST(EspeakRespelling, PhoneticAlphabetAndRadioWordsAsOperatorsSayThem) {
         {"VHFDX e GoodDX", "vê agá efe dê xis e Gud dê xis"},
         {"QSY para 145", "quê esse ípsilon para 145"},
         {"qth, QSL e QRZ", "quê tê agá, quê esse ele e quê erre zê"},
-        {"qap e QRA", "quê a pê e quê erre a"},
+        {"qap e QRA, zvei", "quê a pê e quê erre a, zê vê é i"},
         {"QFE QNH UTC ZVEI", "quê efe é quê ene agá u tê cê zê vê é i"},
         // Words that merely start or end like one of them, and Portuguese words in capitals.
         {"Oscarito golfinho QSLs DXCC", "Oscarito golfinho QSLs DXCC"},
@@ -47,6 +47,7 @@ TEST(EspeakRespelling, TheLetterEAndTheJoiningE) {
     expect_all({
         {"Z V E I um", "Z V é I um"},
         {"E E A", "é é A"},
+        {"E V", "é V"},
         {"Abertura de E esporádica em", "Abertura de é esporádica em"},
         {"vitamina E", "vitamina é"},
         {"E então?", "E então?"},
