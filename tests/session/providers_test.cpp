@@ -13,6 +13,7 @@
 #include "engines/local/speech_engine.h"
 #include "engines/local/tts_worker.h"
 #include "session/session.h"
+#include "support/wine.h"
 
 namespace vozelim {
 namespace {
@@ -82,11 +83,13 @@ TEST(ProvidersTest, TheLocalEngineAloneKnowsItsVoicesAtOnceAndRespells) {
         EXPECT_EQ(row.has_voice != nullptr, local);
         EXPECT_EQ(row.as_engine_speaks(text), local ? local::text_as_engine_speaks(text) : text);
     }
+    const ProviderRow& local = provider_row(Provider::Local);
+    EXPECT_FALSE(local.has_voice("nenhuma/voz-assim"));
+    if (test::under_wine())
+        GTEST_SKIP() << test::kWineCannotSpeak;
     const auto voices = local::make_speech_engine()->list_voices();
     ASSERT_TRUE(voices && !voices->empty());
-    const ProviderRow& local = provider_row(Provider::Local);
     EXPECT_TRUE(local.has_voice(voices->front().id)) << voices->front().id;
-    EXPECT_FALSE(local.has_voice("nenhuma/voz-assim"));
 }
 
 }  // namespace

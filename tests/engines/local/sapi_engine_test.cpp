@@ -23,13 +23,11 @@ namespace vozelim::local {
 namespace {
 
 using Microsoft::WRL::ComPtr;
+using test::kWineCannotSpeak;
 using test::under_wine;
 using ::testing::AnyOf;
 using ::testing::ElementsAreArray;
 using ::testing::Eq;
-
-constexpr const char* kWineCannotSpeak =
-    "wine's SAPI lists its voice but cannot select a voice, set rate, volume or output, or speak";
 
 // Runs everywhere, wine included: the engine starts and its voices reach the list, with
 // the fallbacks for what a voice does not say about itself.
