@@ -50,6 +50,12 @@ trap 'wineserver -k 2>/dev/null || true' EXIT INT TERM
 # Wine's own services start with the first program and keep its output open: started here,
 # they hold /dev/null rather than CTest's pipes (which CTest would wait on for ever).
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+# So do COM's service, which the first COM object (SAPI's) would start, and the desktop, which
+# the first window would (every Qt event loop has one): a desktop started by one test lives
+# on while the others use it and keeps that test's pipes open, and the tests running beside
+# it then crawl from timeout to timeout.
+wine net start rpcss >/dev/null 2>&1 </dev/null || true
+wine explorer.exe /desktop >/dev/null 2>&1 </dev/null &
 
 WINEPATH=$(echo "$runtime_dirs" | tr ' ' ';') cmake -S . -B "$tree" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release -DVOZELIM_TESTS=ON -DVOZELIM_WERROR=ON \
