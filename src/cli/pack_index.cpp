@@ -89,27 +89,12 @@ bool parse_line(std::string_view line, IndexEntry& entry) {
     return true;
 }
 
-// Each line without its line feed (and carriage return).
-template <typename Visit>
-void for_each_line(std::string_view content, Visit visit) {
-    for (std::size_t start = 0; start < content.size();) {
-        std::size_t end = content.find('\n', start);
-        if (end == std::string_view::npos)
-            end = content.size();
-        std::string_view line = content.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        visit(line);
-    }
-}
-
 }  // namespace
 
 std::map<std::string, IndexEntry> parse_pack_index(std::string_view content) {
     std::map<std::string, IndexEntry> entries;
     std::map<std::string, bool> doubtful;
-    for_each_line(content, [&](std::string_view line) {
+    for_each_line(content, [&](int, std::string_view line) {
         if (line.empty() || line.front() == '#')
             return;
         IndexEntry entry;
@@ -127,7 +112,7 @@ std::map<std::string, IndexEntry> parse_pack_index(std::string_view content) {
 std::optional<DefaultVoice> pack_index_default_voice(std::string_view content) {
     std::optional<DefaultVoice> found;
     int lines = 0;
-    for_each_line(content, [&](std::string_view line) {
+    for_each_line(content, [&](int, std::string_view line) {
         if (line.substr(0, kDefaultVoice.size()) != kDefaultVoice)
             return;
         ++lines;
